@@ -1,0 +1,43 @@
+// The pixel writer: the single door through which everything the show draws enters back_buffer.
+#pragma once
+#include <cstdint>
+
+#include "graphics/video.h"
+
+// The float nearest 1/255 (bit pattern 0x3B808081).
+inline constexpr float kAlphaUnit = 1.0f / 255.0f;
+
+// Blends one channel: alpha/255 of the old value stays. alpha must be 1..255.
+inline uint8_t blend_channel(uint8_t old_value, uint8_t value, uint8_t alpha) {
+    const float f = static_cast<float>(alpha) * kAlphaUnit;  // rounded to single precision
+    const double d = static_cast<double>(f);
+    return static_cast<uint8_t>(static_cast<double>(old_value) * d +
+                                (1.0 - d) * static_cast<double>(value));
+}
+
+// Stores a pixel of the frame at an address known to be inside it.
+inline void store_pixel(uint8_t* p, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+    if (alpha == 0) {
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+        p[3] = 0;
+    } else {
+        p[0] = blend_channel(p[0], blue, alpha);
+        p[1] = blend_channel(p[1], green, alpha);
+        p[2] = blend_channel(p[2], red, alpha);
+    }
+}
+
+// Puts one pixel, clipped to the frame. Alpha 0 stores the colour with a 0 alpha byte; 1..255
+// keeps alpha/255 of the colour already there and leaves the alpha byte alone.
+inline void put_pixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue,
+                      uint8_t alpha) {
+    if (x < 0 || x >= video_mode.width || y < 0 || y >= video_mode.height) return;
+    uint8_t* p = back_buffer + (static_cast<int32_t>(y) * video_mode.width + x) * 4;
+    store_pixel(p, red, green, blue, alpha);
+}
+
+// A straight line of opaque pixels, walked from left to right.
+void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t red, uint8_t green,
+               uint8_t blue);

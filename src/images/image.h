@@ -1,0 +1,41 @@
+// Pictures: the Image record, the BMP reader, the blitters and the screenshot writer.
+#pragma once
+#include <cstdint>
+
+// A picture, copied as a whole value; copies share the pixel memory.
+struct Image {
+    int32_t width;
+    int32_t height;
+    int32_t half_width;
+    int32_t half_height;
+    uint16_t bits_per_pixel;  // of the file
+    int32_t x_pixels_per_metre;
+    int32_t y_pixels_per_metre;
+    char name[255];
+    uint8_t color_key[3];  // blue, green, red; white after loading
+    uint8_t* pixels;       // width * height * 4 bytes in the frame format, top row first
+};
+
+// Reads an 8-bit palette or 24-bit BMP file. Failures are reported; the result is then a 0 x 0
+// picture that draws nothing.
+Image load_bmp(const char* name);
+void free_image(Image image);
+
+// Alpha argument of every blitter: -1 each source pixel's own alpha byte, 0 opaque, 1..32767 its
+// low 8 bits as the blend value, -2 and below draws nothing.
+void blit_image(Image image, int32_t x, int32_t y, int16_t alpha);
+void blit_image_keyed(Image image, int32_t x, int32_t y, int16_t alpha);
+void set_color_key(Image* image, uint8_t blue, uint8_t green, uint8_t red);
+void blit_image_scaled(Image image, int32_t x, int32_t y, int16_t dest_width, int16_t dest_height,
+                       int16_t alpha);
+// key: blue in the lowest byte, then green, then red.
+void blit_image_scaled_keyed(Image image, int32_t x, int32_t y, int16_t dest_width,
+                             int16_t dest_height, int16_t alpha, uint32_t key);
+// Copies back_buffer into history_buffer, then draws history_buffer (read as a source_width x
+// source_height picture) scaled into the rectangle.
+void zoom_screen(int32_t dest_x, int32_t dest_y, int16_t dest_width, int16_t dest_height,
+                 uint16_t source_width, uint16_t source_height, int16_t alpha);
+
+extern uint16_t screenshot_number;
+// Writes back_buffer to "DATA\SCREEN\shot%i.bmp" as a 24-bit BMP.
+void save_screenshot();

@@ -1,0 +1,22 @@
+// Mouse: checks for the driver at start-up and fits its ranges to the display mode.
+#pragma once
+#include <cstdint>
+
+struct MouseState {
+    int16_t x_position;
+    int16_t y_position;
+    int16_t delta_x;
+    int16_t delta_y;
+    int16_t button_status;
+    int16_t active;
+    int16_t max_x;
+    int16_t max_y;
+    int16_t show;
+};
+
+extern MouseState mouse_state;
+
+void mouse_detect();
+void mouse_set_ratio(int16_t horizontal, int16_t vertical);
+void mouse_set_ranges();
+void mouse_print_state();

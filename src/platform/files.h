@@ -1,0 +1,15 @@
+// Files service: the show names its files the DOS way ("DATA\PIC\LOGO.BMP", relative to the
+// current directory); the host maps such a name to one of its own paths.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// Opens a file named the DOS way with a C stdio mode ("rb", "w+", "wb+", ...). Returns null when
+// the name cannot be mapped or the file cannot be opened. Names with ".." or an absolute path are
+// refused: nothing outside the current directory tree is ever opened.
+std::FILE* files_open(const char* dos_name, const char* mode);
+
+// Maps a DOS-style name to a host path into out (size bytes). Returns false when refused or when
+// it does not fit. Components that do not exist with their exact name are matched to the single
+// entry of their directory that equals them ignoring case.
+bool files_map_name(const char* dos_name, char* out, std::size_t size);

@@ -1,0 +1,22 @@
+// The headless host's settings, filled by demo-capture's command line before the show starts.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct KeyEvent {
+    uint32_t frame;  // presented frames before the event's bytes are delivered
+    uint8_t bytes[4];
+    uint8_t byte_count;
+};
+
+struct CaptureSettings {
+    const KeyEvent* events;  // sorted by frame, file order within a frame
+    uint32_t event_count;
+    std::FILE* raw_output;  // every presented frame as 320 x 240 RGB24, or null
+    uint32_t fps;           // frame rate the capture assumes
+};
+
+extern CaptureSettings capture_settings;
+
+// Presented frames so far.
+uint32_t capture_frames_presented();
