@@ -1,0 +1,79 @@
+#include "diagnostics/error_log.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+
+int32_t error_output_mode = 0;
+int32_t error_count = 0;
+
+// Null when "Error.log" could not be created: the file writers then skip the file and the
+// screen still gets everything.
+static std::FILE* error_log = nullptr;
+
+static void write_file(const char* text) {
+    if (error_log != nullptr) std::fputs(text, error_log);
+}
+
+static void write_screen(const char* text) {
+    std::fputs(text, stderr);
+}
+
+void open_error_log(int32_t output_mode) {
+    error_log = files_open("Error.log", "w+");
+    log_message("+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++",
+                0);
+    log_message("\n+this is a selfcreating ErrorLogFile                                          +",
+                0);
+    log_message("\n+do not edit                                                                  +",
+                0);
+    log_message("\n+                                                                 99'Quorvindl+",
+                0);
+    log_message("\n+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++",
+                0);
+    log_message("\n\n", 0);
+    error_output_mode = output_mode;
+}
+
+void report_error(const char* message) {
+    error_count += 1;
+    if (error_output_mode == 0) {
+        if (error_log != nullptr)
+            std::fprintf(error_log, "\nError %i --> %s", error_count, message);
+    } else if (error_output_mode == 1) {
+        std::fprintf(stderr, "\nError %i --> %s", error_count, message);
+    } else if (error_output_mode == 2) {
+        if (error_log != nullptr)
+            std::fprintf(error_log, "\nError %i --> %s", error_count, message);
+        std::fprintf(stderr, "\nError %i --> %s", error_count, message);
+    }
+}
+
+void log_message(const char* text, int32_t target) {
+    switch (target) {
+        case 0:
+            write_file(text);
+            break;
+        case 1:
+            std::fprintf(stderr, "\n Message --> %s ", text);
+            break;
+        case 2:
+            write_file(text);
+            write_screen(text);
+            break;
+        default:
+            break;
+    }
+}
+
+void close_error_log() {
+    if (error_count > 0) {
+        write_screen("\n\nErrors detected --> ErrorLogFile");
+    } else {
+        log_message("\n\n\nNo Errors  -->  Have a nice day", 2);
+    }
+    if (error_log != nullptr) {
+        std::fclose(error_log);
+        error_log = nullptr;
+    }
+}

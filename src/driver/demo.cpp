@@ -1,0 +1,77 @@
+#include "driver/demo.h"
+
+#include <cstdio>
+
+#include "diagnostics/error_log.h"
+#include "diagnostics/frame_rate.h"
+#include "driver/show.h"
+#include "graphics/video.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "platform/clock.h"
+
+int32_t frame_counter = 0;
+int32_t quit_requested = 0;
+
+Image logo_image = {};
+Image disturb_image = {};
+Image drimsel_image = {};
+Image testcard_image = {};
+Image vurtek_image = {};
+
+static void start_up() {
+    open_error_log(2);
+    keyboard_install();
+    mouse_detect();
+    mouse_set_ratio(6, 4);
+    set_video_mode(320, 240, 32);
+    mouse_set_ranges();
+    stats_start();
+}
+
+static void run_frame_loop() {
+    while (quit_requested == 0) {
+        stats_count_frame();
+        clear_frame();
+        if (key_down(kKeyEscape) != 0) quit_requested = 1;
+        show_frame_body();
+        present_frame();
+        frame_counter += 1;
+        if (frame_counter > 1000) {
+            show_closing_transition();
+            clock_wait_ms(2000);
+            quit_requested = 1;
+        }
+    }
+}
+
+// The greeting block: 142 texts, no line breaks between them.
+static void print_greetings() {
+    for (int i = 0; i < 34; ++i) std::fputs(" Thanks to Orvik and ... :)  ", stdout);
+    for (int i = 0; i < 45; ++i) std::fputs("   ........................", stdout);
+    for (int i = 0; i < 28; ++i) std::fputs(" Brastolex '99  ", stdout);
+    std::fputs(" Brastolex   ", stdout);
+    for (int i = 0; i < 16; ++i) {
+        std::fputs(" thanks to all Organizers for the crazy party and kewl location !", stdout);
+        std::fputs(" hi to Vodrin / Mostrel :)", stdout);
+    }
+    std::fputs(" thanks to all Organizers for the crazy party and kewl location !", stdout);
+    std::fputs(" hi to Frandu / Ostervale :)", stdout);
+    std::fflush(stdout);
+}
+
+static void shut_down() {
+    stats_stop();
+    close_video_mode();
+    keyboard_remove();
+    close_error_log();
+    stats_report();
+    print_greetings();
+}
+
+int demo_main() {
+    start_up();
+    run_frame_loop();
+    shut_down();
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "input/keyboard.h"
+
+#include <atomic>
+
+#include "platform/console.h"
+#include "platform/keyboard_source.h"
+
+// Every table shared with the byte handler is read and written a byte at a time, atomically and
+// without a lock: the handler is their only writer while the show runs, and the host may call it
+// from another thread.
+static uint8_t key_state[256];
+static uint8_t key_armed[256];
+static uint8_t key_single_shot[256];
+static uint8_t key_alias[512];
+static uint8_t ring[16];
+static uint8_t key_ring_pos = 0;
+static uint8_t extended_offset = 0;
+static uint8_t keyboard_installed = 0;
+static KeyboardHandler saved_keyboard_handler = nullptr;
+
+static constexpr int32_t kMaxKeySequences = 16;
+static KeySequence key_sequences[kMaxKeySequences];
+static int32_t key_sequence_count = 0;
+
+static inline uint8_t load(const uint8_t& byte) {
+    return std::atomic_ref<const uint8_t>(byte).load(std::memory_order_relaxed);
+}
+
+static inline void store(uint8_t& byte, uint8_t value) {
+    std::atomic_ref<uint8_t>(byte).store(value, std::memory_order_relaxed);
+}
+
+void keyboard_interrupt(uint8_t scan_byte) {
+    if (scan_byte == 0xE0) {
+        store(extended_offset, 128);
+        return;
+    }
+    const uint8_t offset = load(extended_offset);
+    if (scan_byte > 0x7F) {
+        const uint8_t code = static_cast<uint8_t>((scan_byte & 0x7F) + offset);
+        store(key_armed[code], 1);
+        store(key_state[code], 0);
+    } else {
+        const uint8_t code = static_cast<uint8_t>(scan_byte + offset);
+        if (load(key_state[code]) != 1) {
+            const uint8_t armed = load(key_armed[code]);
+            if (load(key_single_shot[code]) == 1) {
+                if (armed == 1) store(key_state[code], 1);
+            } else {
+                store(key_state[code], 1);
+            }
+            if (armed == 1) {
+                store(key_armed[code], 0);
+                uint8_t pos = load(key_ring_pos);
+                store(ring[pos & 15], code);
+                pos = static_cast<uint8_t>(pos + 1);
+                if (pos >= 16) pos = 0;
+                store(key_ring_pos, pos);
+            }
+        }
+    }
+    store(extended_offset, 0);
+}
+
+void keyboard_install() {
+    if (load(keyboard_installed) != 1) {
+        for (int code = 0; code < 256; ++code) {
+            store(key_state[code], 0);
+            store(key_armed[code], 1);
+            store(key_single_shot[code], 0);
+        }
+        for (uint8_t& alias : key_alias) store(alias, 0);
+        for (uint8_t& entry : ring) store(entry, 0);
+        key_sequence_count = 0;
+        store(key_ring_pos, 0);
+        saved_keyboard_handler = keyboard_source_get_handler();
+        store(keyboard_installed, 1);
+        keyboard_source_set_handler(keyboard_interrupt);
+    }
+    define_key_sequences();
+}
+
+void keyboard_remove() {
+    if (load(keyboard_installed) == 1) keyboard_source_set_handler(saved_keyboard_handler);
+    store(keyboard_installed, 0);
+}
+
+// Valid codes are 0..511; others are folded into that range rather than read out of bounds.
+uint8_t key_down(int16_t code) {
+    uint16_t c = static_cast<uint16_t>(code) & 511;
+    if (c > 255) c = load(key_alias[c]);
+    if (c == 255) return static_cast<uint8_t>(pause_pressed());
+    return load(key_state[c]);
+}
+
+int32_t pause_pressed() {
+    const int pos = load(key_ring_pos);
+    const int a = (pos - 2 + 16) & 15;
+    const int b = (pos - 1 + 16) & 15;
+    return load(ring[a]) == 0x1D && load(ring[b]) == 0x45 && load(key_state[0x1D]) == 0 ? 1 : 0;
+}
+
+int32_t any_key_down() {
+    if (load(keyboard_installed) == 1) {
+        for (const uint8_t& state : key_state) {
+            if (load(state) != 0) return 1;
+        }
+        return 0;
+    }
+    return console_key_waiting();
+}
+
+int32_t wait_for_key() {
+    if (load(keyboard_installed) == 1) {
+        while (any_key_down() != 1) {
+        }
+        return 1;
+    }
+    return console_read_key();
+}
+
+void clear_keys() {
+    for (int code = 0; code < 256; ++code) {
+        store(key_state[code], 0);
+        store(key_armed[code], 1);
+    }
+}
+
+void release_single_shot_keys() {
+    for (int code = 0; code < 256; ++code) {
+        if (load(key_single_shot[code]) == 1 && load(key_state[code]) == 1)
+            store(key_state[code], 0);
+    }
+}
+
+void flip_single_shot(int16_t code) {
+    uint16_t c = static_cast<uint16_t>(code) & 511;
+    if (c > 255) c = load(key_alias[c]);
+    store(key_single_shot[c], static_cast<uint8_t>(1 - load(key_single_shot[c])));
+}
+
+void set_key_alias(int16_t alias_code, uint8_t key_code) {
+    store(key_alias[static_cast<uint16_t>(alias_code) & 511], key_code);
+}
+
+uint8_t* key_ring() {
+    return ring;
+}
+
+uint8_t key_ring_position() {
+    return load(key_ring_pos);
+}
+
+static void add_key_sequence(uint8_t id, const uint8_t* codes, uint8_t length) {
+    if (key_sequence_count >= kMaxKeySequences) return;
+    KeySequence& sequence = key_sequences[key_sequence_count++];
+    sequence = KeySequence{};
+    sequence.id = id;
+    sequence.length = length;
+    for (uint8_t i = 0; i < length; ++i) sequence.codes[i] = codes[i];
+}
+
+void define_key_sequences() {
+    static constexpr uint8_t kScan[] = {0x1F, 0x2E, 0x1E, 0x31};         // S C A N
+    static constexpr uint8_t kName[] = {0x31, 0x1E, 0x32, 0x12};         // N A M E
+    static constexpr uint8_t kSpace[] = {0x1F, 0x19, 0x1E, 0x2E, 0x12};  // S P A C E
+    key_sequence_count = 0;
+    add_key_sequence(1, kScan, sizeof kScan);
+    add_key_sequence(2, kName, sizeof kName);
+    add_key_sequence(3, kSpace, sizeof kSpace);
+}
+
+uint8_t match_key_sequence(uint8_t* buffer) {
+    for (int32_t i = 0; i < key_sequence_count; ++i) {
+        const KeySequence& sequence = key_sequences[i];
+        for (int j = 0; j < 16; ++j) {
+            int k = 0;
+            while (k < sequence.length && sequence.codes[k] == buffer[(j + k) % 16]) ++k;
+            if (k == sequence.length) {
+                for (int n = 0; n < 16; ++n) buffer[n] = 0;
+                return sequence.id;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,144 @@
+#include "platform/headless/key_script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    uint8_t code;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"esc", 0x01}, {"1", 0x02}, {"m", 0x32}, {"n", 0x31}, {"s", 0x1F},
+    {"p", 0x19},   {"v", 0x2F}, {"r", 0x13}, {"c", 0x2E},
+};
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Reads the next whitespace-separated word of [p, end) into word; false when none.
+bool next_word(const char*& p, const char* end, char* word, std::size_t size) {
+    while (p < end && is_space(*p)) ++p;
+    const char* start = p;
+    while (p < end && !is_space(*p)) ++p;
+    const std::size_t length = static_cast<std::size_t>(p - start);
+    if (length == 0 || length >= size) return false;
+    std::memcpy(word, start, length);
+    word[length] = '\0';
+    return true;
+}
+
+bool parse_frame(const char* word, uint32_t* frame) {
+    uint64_t value = 0;
+    if (*word == '\0') return false;
+    for (const char* c = word; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(*c - '0');
+        if (value > 0xFFFFFFFFu) return false;
+    }
+    *frame = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool parse_hex_code(const char* word, uint8_t* code) {
+    if (std::strlen(word) != 4 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X'))
+        return false;
+    unsigned value = 0;
+    for (int i = 2; i < 4; ++i) {
+        const char c = word[i];
+        value <<= 4;
+        if (c >= '0' && c <= '9')
+            value |= static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value |= static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            value |= static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
+    }
+    // A make code is 0x01..0x7F: 0x80 and up are release bytes, 0xE0 and 0xE1 prefixes.
+    if (value == 0 || value > 0x7F) return false;
+    *code = static_cast<uint8_t>(value);
+    return true;
+}
+
+bool parse_key(const char* word, uint8_t* code, bool* extended) {
+    *extended = false;
+    for (const NamedKey& key : kNamedKeys) {
+        if (std::strcmp(word, key.name) == 0) {
+            *code = key.code;
+            return true;
+        }
+    }
+    if (std::strncmp(word, "e0:", 3) == 0) {
+        *extended = true;
+        return parse_hex_code(word + 3, code);
+    }
+    return parse_hex_code(word, code);
+}
+
+}  // namespace
+
+bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, uint32_t capacity,
+                      uint32_t* count, char* error, std::size_t error_size) {
+    *count = 0;
+    const char* p = text;
+    const char* const end = text + length;
+    for (unsigned line = 1; p < end; ++line) {
+        const char* line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (line_end == nullptr) line_end = end;
+        const char* cursor = p;
+        p = line_end < end ? line_end + 1 : end;
+
+        if (std::memchr(cursor, '\0', line_end - cursor) != nullptr) {
+            std::snprintf(error, error_size, "line %u: unexpected NUL byte", line);
+            return false;
+        }
+        char frame_word[32], action[32], key[32];
+        const char* probe = cursor;
+        while (probe < line_end && is_space(*probe)) ++probe;
+        if (probe == line_end || *probe == '#') continue;
+
+        uint32_t frame = 0;
+        uint8_t code = 0;
+        bool extended = false;
+        if (!next_word(cursor, line_end, frame_word, sizeof frame_word) ||
+            !parse_frame(frame_word, &frame)) {
+            std::snprintf(error, error_size, "line %u: expected a frame number", line);
+            return false;
+        }
+        if (!next_word(cursor, line_end, action, sizeof action) ||
+            (std::strcmp(action, "press") != 0 && std::strcmp(action, "release") != 0)) {
+            std::snprintf(error, error_size, "line %u: expected 'press' or 'release'", line);
+            return false;
+        }
+        if (!next_word(cursor, line_end, key, sizeof key) || !parse_key(key, &code, &extended)) {
+            std::snprintf(error, error_size,
+                          "line %u: unknown key (use esc 1 m n s p v r c, 0xNN or e0:0xNN)", line);
+            return false;
+        }
+        while (cursor < line_end && is_space(*cursor)) ++cursor;
+        if (cursor < line_end) {
+            std::snprintf(error, error_size, "line %u: unexpected text after the key", line);
+            return false;
+        }
+        if (*count >= capacity) {
+            std::snprintf(error, error_size, "line %u: too many events (at most %u)", line,
+                          capacity);
+            return false;
+        }
+        KeyEvent& event = events[(*count)++];
+        event = KeyEvent{};
+        event.frame = frame;
+        if (extended) event.bytes[event.byte_count++] = 0xE0;
+        const bool release = action[0] == 'r';
+        event.bytes[event.byte_count++] = static_cast<uint8_t>(release ? code | 0x80 : code);
+    }
+    std::stable_sort(events, events + *count,
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.frame < b.frame; });
+    return true;
+}
