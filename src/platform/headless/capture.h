@@ -14,6 +14,7 @@ struct CaptureSettings {
     uint32_t event_count;
     std::FILE* raw_output;  // every presented frame as 320 x 240 RGB24, or null
     uint32_t fps;           // frame rate the capture assumes
+    uint8_t mouse_present;  // what the mouse driver's reset answers
 };
 
 extern CaptureSettings capture_settings;

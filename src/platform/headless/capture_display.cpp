@@ -8,7 +8,7 @@
 #include "platform/headless/capture.h"
 #include "platform/headless/capture_host.h"
 
-CaptureSettings capture_settings = {nullptr, 0, nullptr, 60};
+CaptureSettings capture_settings = {nullptr, 0, nullptr, 60, 1};
 
 static uint8_t* framebuffer = nullptr;
 static ModeInfo active_mode = {};

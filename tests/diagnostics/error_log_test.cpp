@@ -1,0 +1,94 @@
+#include "diagnostics/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kBanner =
+    "+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n"
+    "+this is a selfcreating ErrorLogFile                                          +\n"
+    "+do not edit                                                                  +\n"
+    "+                                                                 99'Quorvindl+\n"
+    "+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n\n";
+
+TEST(ErrorLog, CleanRunLeavesBannerAndVerdict) {
+    TempDir dir;
+    write_text_file("Error.log", "old contents that must not survive");
+    error_count = 0;
+    testing::internal::CaptureStderr();
+    open_error_log(2);
+    close_error_log();
+    const std::string screen = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_text_file("Error.log"), kBanner + "\n\n\nNo Errors  -->  Have a nice day");
+    EXPECT_EQ(screen, "\n\n\nNo Errors  -->  Have a nice day");
+}
+
+TEST(ErrorLog, ErrorsAreNumberedAndTheVerdictGoesToTheScreenOnly) {
+    TempDir dir;
+    error_count = 0;
+    testing::internal::CaptureStderr();
+    open_error_log(2);
+    report_error("first");
+    report_error("second");
+    close_error_log();
+    const std::string screen = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_text_file("Error.log"), kBanner + "\nError 1 --> first\nError 2 --> second");
+    EXPECT_EQ(screen,
+              "\nError 1 --> first\nError 2 --> second\n\nErrors detected --> ErrorLogFile");
+    EXPECT_EQ(error_count, 2);
+}
+
+TEST(ErrorLog, OutputModesAndMessageTargets) {
+    struct Case {
+        int32_t mode;
+        bool in_file;
+        bool on_screen;
+    };
+    const Case cases[] = {{0, true, false}, {1, false, true}, {2, true, true}, {7, false, false}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        error_count = 0;
+        open_error_log(c.mode);
+        testing::internal::CaptureStderr();
+        report_error("boom");
+        const std::string screen = testing::internal::GetCapturedStderr();
+        close_error_log();  // error_count 1: nothing more reaches the file
+        const bool in_file =
+            read_text_file("Error.log").find("\nError 1 --> boom") != std::string::npos;
+        EXPECT_EQ(in_file, c.in_file) << "mode " << c.mode;
+        EXPECT_EQ(screen == "\nError 1 --> boom", c.on_screen) << "mode " << c.mode;
+        EXPECT_EQ(error_count, 1) << "counted whether or not it was written";
+    }
+
+    TempDir dir;
+    open_error_log(2);
+    testing::internal::CaptureStderr();
+    log_message("to file", 0);
+    log_message("shown", 1);
+    log_message("both", 2);
+    log_message("nowhere", 3);
+    const std::string screen = testing::internal::GetCapturedStderr();
+    error_count = 1;
+    close_error_log();
+    EXPECT_EQ(screen, "\n Message --> shown both");
+    EXPECT_EQ(read_text_file("Error.log"), kBanner + "to fileboth");
+    error_count = 0;
+}
+
+TEST(ErrorLog, UncreatableLogStillReportsToTheScreen) {
+    TempDir dir;
+    // A directory in the log's place: the file cannot be created.
+    ASSERT_EQ(system("mkdir Error.log"), 0);
+    error_count = 0;
+    testing::internal::CaptureStderr();
+    open_error_log(2);
+    report_error("still shown");
+    close_error_log();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nError 1 --> still shown\n\nErrors detected --> ErrorLogFile");
+    error_count = 0;
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "platform/headless/key_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    bool ok;
+    std::vector<KeyEvent> events;
+    std::string error;
+};
+
+Parsed parse(const std::string& text) {
+    std::vector<KeyEvent> events(64);
+    uint32_t count = 0;
+    char error[160] = {};
+    const bool ok =
+        parse_key_script(text.data(), text.size(), events.data(), 64, &count, error, sizeof error);
+    events.resize(count);
+    return {ok, events, error};
+}
+
+std::vector<uint8_t> bytes(const KeyEvent& e) {
+    return {e.bytes, e.bytes + e.byte_count};
+}
+
+TEST(KeyScript, EventsAndTheirBytes) {
+    const Parsed p = parse(
+        "# a comment\n"
+        "\n"
+        "10 press esc\n"
+        "3 press 1\r\n"
+        "3 release 1\n"
+        "  0   press   0x39  \n"
+        "7 press e0:0x48\n"
+        "7 release e0:0x48\n"
+        "12 release c");
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.events.size(), 7u);
+    // Sorted by frame; file order kept within one frame.
+    const uint32_t frames[] = {0, 3, 3, 7, 7, 10, 12};
+    const std::vector<uint8_t> expected[] = {{0x39},       {0x02}, {0x82}, {0xE0, 0x48},
+                                             {0xE0, 0xC8}, {0x01}, {0xAE}};
+    for (std::size_t i = 0; i < p.events.size(); ++i) {
+        EXPECT_EQ(p.events[i].frame, frames[i]) << i;
+        EXPECT_EQ(bytes(p.events[i]), expected[i]) << i;
+    }
+}
+
+TEST(KeyScript, NamedKeys) {
+    const std::pair<const char*, uint8_t> keys[] = {{"esc", 0x01}, {"1", 0x02}, {"m", 0x32},
+                                                    {"n", 0x31},   {"s", 0x1F}, {"p", 0x19},
+                                                    {"v", 0x2F},   {"r", 0x13}, {"c", 0x2E}};
+    for (const auto& [name, code] : keys) {
+        const Parsed p = parse(std::string("0 press ") + name + "\n");
+        ASSERT_TRUE(p.ok) << name;
+        EXPECT_EQ(bytes(p.events[0]), std::vector<uint8_t>{code}) << name;
+    }
+}
+
+TEST(KeyScript, MalformedLinesAreRefusedWithTheirLineNumber) {
+    const char* bad[] = {
+        "x press esc",       "-1 press esc",
+        "5 push esc",        "5 press",
+        "5 press q",         "5 press 0x80",
+        "5 press 0x00",      "5 press 0xE0",
+        "5 press e0:0x1",    "5 press 0x1g",
+        "5 press esc extra", "99999999999 press esc",
+        "5 press e0:",       "5",
+    };
+    for (const char* line : bad) {
+        const Parsed p = parse(std::string("1 press m\n") + line + "\n");
+        EXPECT_FALSE(p.ok) << line;
+        EXPECT_EQ(p.error.rfind("line 2:", 0), 0u) << line << ": " << p.error;
+    }
+    EXPECT_FALSE(parse(std::string("1 press m\0", 10)).ok);
+}
+
+TEST(KeyScript, CapacityIsEnforced) {
+    std::string text;
+    for (int i = 0; i < 65; ++i) text += "1 press m\n";
+    const Parsed p = parse(text);
+    EXPECT_FALSE(p.ok);
+    EXPECT_NE(p.error.find("too many"), std::string::npos);
+}
+
+}  // namespace

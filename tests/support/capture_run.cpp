@@ -1,0 +1,42 @@
+#include "support/capture_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+CaptureRun run_capture(const std::string& script, bool want_raw, const std::string& setup,
+                       const std::string& extra) {
+    TempDir dir;
+    std::string command;
+    if (!setup.empty()) command += "(" + setup + ") && ";
+    command += std::string("'") + DEMO_CAPTURE_PATH + "'";
+    if (!script.empty()) {
+        write_text_file("keys.txt", script);
+        command += " --keys keys.txt";
+    }
+    if (want_raw) command += " --raw frames.rgb";
+    command += " " + extra + " >stdout.txt 2>stderr.txt </dev/null";
+    const int raw_status = std::system(command.c_str());
+    CaptureRun run;
+    run.status = WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1;
+    run.out = read_text_file("stdout.txt");
+    run.err = read_text_file("stderr.txt");
+    run.log = read_text_file("Error.log");
+    if (want_raw) {
+        const std::string raw = read_text_file("frames.rgb");
+        run.raw.assign(raw.begin(), raw.end());
+    }
+    return run;
+}
+
+uint64_t frame_hash(const uint8_t* frame) {
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < 320 * 240 * 3; ++i) {
+        h ^= frame[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}

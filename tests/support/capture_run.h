@@ -1,0 +1,23 @@
+// Runs demo-capture in a temporary directory and collects what it left behind.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CaptureRun {
+    int status;                // exit status (-1 when it did not exit normally)
+    std::string out;           // standard output
+    std::string err;           // standard error
+    std::string log;           // Error.log
+    std::vector<uint8_t> raw;  // the frames, when requested
+    std::size_t frames() const { return raw.size() / (320 * 240 * 3); }
+    const uint8_t* frame(std::size_t i) const { return raw.data() + i * 320 * 240 * 3; }
+};
+
+// `script` is the key script's text ("" for none). `setup` is a shell command run in the
+// directory first (for DATA fixtures). `extra` is appended to the command line.
+CaptureRun run_capture(const std::string& script, bool want_raw, const std::string& setup = "",
+                       const std::string& extra = "");
+
+// 64-bit FNV-1a of one frame, for regression tables.
+uint64_t frame_hash(const uint8_t* frame);
