@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# One-step set-up for a fresh Debian 12 machine: installs what is missing, builds, and then
+# either runs the show ("run") or the whole test suite ("test").
+set -euo pipefail
+
+action=${1:-run}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build"
+
+packages=(cmake make g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libgmock-dev
+          libbenchmark-dev xvfb xauth ffmpeg clang libclang-rt-14-dev)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+build_all() {
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j"$(nproc)"
+}
+
+# The show runs from a directory holding DATA: the user's own DATA beside the sources when there
+# is one, otherwise the generated one in the build tree.
+run_dir() {
+    if [ -d "$root/DATA" ]; then echo "$root"; else echo "$build"; fi
+}
+
+case "$action" in
+    run)
+        install_missing
+        build_all
+        cd "$(run_dir)"
+        exec "$build/demo"
+        ;;
+    test)
+        install_missing
+        build_all
+        cd "$build"
+        ctest --output-on-failure -j"$(nproc)"
+        ;;
+    *)
+        echo "usage: $0 run|test" >&2
+        exit 2
+        ;;
+esac
