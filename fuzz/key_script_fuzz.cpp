@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<KeyEvent> events(4096);
     uint32_t count = 0;
     char error[160];
-    const bool ok = parse_key_script(reinterpret_cast<const char*>(data), size, events.data(),
-                                     static_cast<uint32_t>(events.size()), &count, error,
-                                     sizeof error);
+    const bool ok =
+        parse_key_script(reinterpret_cast<const char*>(data), size, events.data(),
+                         static_cast<uint32_t>(events.size()), &count, error, sizeof error);
     if (!ok) {
         if (std::memchr(error, '\0', sizeof error) == nullptr) std::abort();
         return 0;

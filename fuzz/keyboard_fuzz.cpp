@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (pause_pressed() > 1 || any_key_down() > 1) std::abort();
                 break;
             case 6:
-                if (op & 0x10) clear_keys();
-                else release_single_shot_keys();
+                if (op & 0x10)
+                    clear_keys();
+                else
+                    release_single_shot_keys();
                 break;
             case 7:
                 flip_single_shot(static_cast<int16_t>(value | ((op & 0x30) << 4)));
