@@ -101,7 +101,8 @@ bool video_begin(const char* path, int32_t width, int32_t height, uint32_t fps, 
     std::fclose(probe);
 
     int fds[2];
-    if (pipe(fds) != 0) {
+    // Close-on-exec, so ffmpeg holds no copy of the writing end and sees the end of the stream.
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         std::snprintf(error, error_size, "cannot start ffmpeg: %s", std::strerror(errno));
         std::remove(video_path.c_str());
         return false;
