@@ -226,16 +226,16 @@ TEST(Blitters, EmptySizesDrawNothing) {
 TEST(ZoomScreen, ShrinksTheFrameAsItStoodAtTheCall) {
     ASSERT_EQ(use_test_mode(), 1);
     fill_noise(back_buffer, static_cast<size_t>(video_mode.frame_bytes), 7);
-    const std::vector<uint8_t> original = frame_copy();
+    const std::vector<uint8_t> at_call = frame_copy();
     zoom_screen(240, 0, 80, 60, 320, 240, 0);
-    EXPECT_EQ(std::memcmp(history_buffer, original.data(), original.size()), 0);
+    EXPECT_EQ(std::memcmp(history_buffer, at_call.data(), at_call.size()), 0);
     for (int32_t y = 0; y < 240; ++y) {
         for (int32_t x = 0; x < 320; ++x) {
             const bool inside = x >= 240 && y < 60;
             const int32_t sx = inside ? (x - 240) * 4 : x;
             const int32_t sy = inside ? y * 4 : y;
             uint8_t want[4];
-            std::memcpy(want, original.data() + (sy * 320 + sx) * 4, 4);
+            std::memcpy(want, at_call.data() + (sy * 320 + sx) * 4, 4);
             if (inside) want[3] = 0;
             ASSERT_EQ(std::memcmp(frame_pixel(x, y), want, 4), 0) << x << ", " << y;
         }
