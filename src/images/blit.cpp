@@ -76,15 +76,19 @@ void draw_run(uint8_t* dst, const uint8_t* src, const int32_t* columns, int32_t 
             store_pixel(dst + static_cast<std::ptrdiff_t>(i) * 4, s[2], s[1], s[0], s[3]);
         }
     } else if (rule.value == 0) {
+        // Opaque: whole pixels as words, the alpha byte cleared. Mask and key are laid out in
+        // memory like a pixel, so the comparison holds whatever the host's byte order.
+        const uint8_t mask_bytes[4] = {255, 255, 255, 0};
+        const uint8_t key_bytes[4] = {key.blue, key.green, key.red, 0};
+        uint32_t mask, key_word;
+        std::memcpy(&mask, mask_bytes, 4);
+        std::memcpy(&key_word, key_bytes, 4);
         for (int32_t i = 0; i < count; ++i) {
-            const uint8_t* s = source(i);
-            const uint8_t blue = s[0], green = s[1], red = s[2];
-            if (kKeyed && blue == key.blue && green == key.green && red == key.red) continue;
-            uint8_t* d = dst + static_cast<std::ptrdiff_t>(i) * 4;
-            d[0] = blue;
-            d[1] = green;
-            d[2] = red;
-            d[3] = 0;
+            uint32_t v;
+            std::memcpy(&v, source(i), 4);
+            v &= mask;
+            if (kKeyed && v == key_word) continue;
+            std::memcpy(dst + static_cast<std::ptrdiff_t>(i) * 4, &v, 4);
         }
     } else {
         const double factor = blend_factor(rule.value);
