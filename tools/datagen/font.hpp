@@ -34,4 +34,35 @@ void draw_text(std::string_view text, int x, int y, int scale, Plot plot) {
     }
 }
 
+// As draw_text, but dots that touch only at a corner are joined by a diagonal stroke, so large
+// letters keep their slanted strokes whole.
+template <typename Plot>
+void draw_text_joined(std::string_view text, int x, int y, int scale, Plot plot) {
+    draw_text(text, x, y, scale, plot);
+    for (char c : text) {
+        const auto& rows = glyph(c);
+        auto on = [&](int gx, int gy) {
+            if (gx < 0 || gy < 0 || gx >= kGlyphWidth || gy >= kGlyphHeight) return false;
+            return ((rows[size_t(gy)] >> (kGlyphWidth - 1 - gx)) & 1u) != 0;
+        };
+        for (int gy = 0; gy + 1 < kGlyphHeight; ++gy) {
+            for (int gx = -1; gx < kGlyphWidth; ++gx) {
+                const bool falling =
+                    on(gx, gy) && on(gx + 1, gy + 1) && !on(gx + 1, gy) && !on(gx, gy + 1);
+                const bool rising =
+                    on(gx + 1, gy) && on(gx, gy + 1) && !on(gx, gy) && !on(gx + 1, gy + 1);
+                if (!falling && !rising) continue;
+                for (int v = 0; v < 2 * scale; ++v) {
+                    for (int u = 0; u < 2 * scale; ++u) {
+                        const int d = falling ? u - v : u + v - (2 * scale - 1);
+                        if (2 * (d < 0 ? -d : d) <= scale)
+                            plot(x + gx * scale + u, y + gy * scale + v);
+                    }
+                }
+            }
+        }
+        x += kGlyphAdvance * scale;
+    }
+}
+
 }  // namespace datagen

@@ -166,7 +166,7 @@ void draw_titles(Canvas& c) {
     const int tx = (kW - tw) / 2;
     constexpr int kTop = 22;
     Mask letters(kW, kH);
-    draw_text(title, tx, kTop, kScale, [&](int x, int y) { letters.set(x, y); });
+    draw_text_joined(title, tx, kTop, kScale, [&](int x, int y) { letters.set(x, y); });
     TitleStyle style{hex(0xFFFFE6), hex(0xFFC23A), hex(0xFF7A1E), hex(0xB01850), hex(0x14000F)};
     draw_title(c, letters, kTop, kGlyphHeight * kScale, style);
     draw_sparkle(c, tx + 2, kTop + 2, 7, hex(0xFFFFFF));
@@ -177,7 +177,7 @@ void draw_titles(Canvas& c) {
     const int sx = (kW - sw) / 2;
     constexpr int kSubTop = 104;
     Mask subtitle(kW, kH);
-    draw_text(sub, sx, kSubTop, 2, [&](int x, int y) { subtitle.set(x, y); });
+    draw_text_joined(sub, sx, kSubTop, 2, [&](int x, int y) { subtitle.set(x, y); });
     TitleStyle small{
         hex(0xE8FFFF), hex(0x7FE8FF), hex(0x30A8FF), hex(0x2050D0), hex(0x000010), 2, 2, 0.6};
     draw_title(c, subtitle, kSubTop, kGlyphHeight * 2, small);

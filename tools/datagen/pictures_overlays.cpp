@@ -220,7 +220,7 @@ Canvas make_drimsel() {
 
     Mask title(c.width, c.height);
     const int tw = text_width("THREE", 3);
-    draw_text("THREE", (c.width - tw) / 2, 14, 3, [&](int x, int y) { title.set(x, y); });
+    draw_text_joined("THREE", (c.width - tw) / 2, 14, 3, [&](int x, int y) { title.set(x, y); });
     draw_title(
         c, title, 14, kGlyphHeight * 3,
         {hex(0xFFFFFF), hex(0xA8F0FF), hex(0x40B8FF), hex(0x2040C0), hex(0x000008), 2, 2, 0.6});
@@ -241,7 +241,7 @@ Canvas make_vurtek() {
     }
     // The last frame of the fly-out shows this corner at full size.
     Mask end(c.width, c.height);
-    draw_text("END", 5, 8, 3, [&](int x, int y) { end.set(x, y); });
+    draw_text_joined("END", 5, 8, 3, [&](int x, int y) { end.set(x, y); });
     draw_title(
         c, end, 8, kGlyphHeight * 3,
         {hex(0xFFFFFF), hex(0xFFE070), hex(0xFF9A20), hex(0xD02040), hex(0x080008), 2, 2, 0.6});

@@ -107,7 +107,7 @@ void drums(XmPattern& p, int bar, std::string_view kick, std::string_view snare,
         if (i < int(kick.size()) && kick[size_t(i)] != '.')
             hit(p, row, kChKick, note("C4"), kKick, kick[size_t(i)] == 'x' ? 64 : 40);
         if (i < int(snare.size()) && snare[size_t(i)] != '.')
-            hit(p, row, kChSnare, note("C4"), kSnare, snare[size_t(i)] == 'x' ? 60 : 22);
+            hit(p, row, kChSnare, note("C4"), kSnare, snare[size_t(i)] == 'x' ? 64 : 22);
         if (i < int(hats.size()) && hats[size_t(i)] != '.') {
             const char h = hats[size_t(i)];
             hit(p, row, kChHats, note("C4"), h == 'o' ? kOpenHat : kClosedHat, h == 'c' ? 34 : 52);
@@ -262,20 +262,20 @@ void echo(XmPattern& p, int delay, double level) {
     }
 }
 
-// A diatonic third below the lead, in A minor; G sharp takes E below.
-void harmony(XmPattern& p, int from_row, int to_row, int v) {
-    static constexpr int kScale[7] = {9, 11, 0, 2, 4, 5, 7};
+// A diatonic third below the lead, in A minor; over an E major chord the scale takes G sharp.
+void harmony(XmPattern& p, int from_row, int to_row, int v,
+             const std::array<const char*, 4>& chords) {
     for (int row = from_row; row < to_row; ++row) {
         const XmCell& src = p.at(row, kChLead);
         XmCell& dst = p.at(row, kChHarmony);
         dst = src;
         if (src.note == 0 || src.note == kKeyOff) continue;
+        const bool raised = std::string_view(chords[size_t(row / kBar)]) == "E";
+        const int scale[7] = {9, 11, 0, 2, 4, 5, raised ? 8 : 7};
         const int pc = (src.note - 1) % 12;
-        int down = 4;
+        int down = 3;  // a note outside the scale gets a minor third
         for (int i = 0; i < 7; ++i) {
-            if (kScale[i] != pc) continue;
-            const int below = kScale[(i + 5) % 7];
-            down = (pc - below + 12) % 12;
+            if (scale[i] == pc) down = (pc - scale[(i + 5) % 7] + 12) % 12;
         }
         dst.note = uint8_t(src.note - down);
         dst.volume = vol(v);
@@ -357,7 +357,7 @@ XmPattern main_a2() {
     groove(p, {"Am", "F", "C", "G"}, "R.RO.RO.R.RO.RO5");
     crash(p, 0);
     melody(p, kChLead, 0, kLeadA2, kLead, 54);
-    harmony(p, 32, 64, 28);
+    harmony(p, 32, 64, 28, {"Am", "F", "C", "G"});
     echo(p, 3, 0.4);
     return p;
 }
@@ -372,7 +372,7 @@ XmPattern chorus(bool second) {
     } else {
         melody(p, kChLead, 0, kLeadB, kLead, 56);
     }
-    harmony(p, 0, 64, 30);
+    harmony(p, 0, 64, 30, {"Dm", "G", "C", "E"});
     echo(p, 3, 0.35);
     // Tom fill into the next part.
     for (int row = 56; row < 64; ++row) p.at(row, kChKick) = XmCell{};

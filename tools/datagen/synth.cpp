@@ -129,7 +129,7 @@ std::vector<double> snare() {
     double high = 0.0;
     double low = 0.0;
     const double tone_k = decay_factor(0.05, kDrumRate);
-    const double hiss_k = decay_factor(0.10, kDrumRate);
+    const double hiss_k = decay_factor(0.13, kDrumRate);
     for (int t = 0; t < n; ++t) {
         const double s = double(t) / kDrumRate;
         const double body = det_sin(2.0 * kPi * 185.0 * s) + 0.5 * det_sin(2.0 * kPi * 332.0 * s);
@@ -287,7 +287,7 @@ void tune_sample(XmSample& sample, double rate_at_c4) {
 std::vector<XmInstrument> make_instruments() {
     std::vector<XmInstrument> list;
     list.push_back(instrument("kick", one_shot(kick(), "kick"), 64, 128));
-    list.push_back(instrument("snare", one_shot(snare(), "snare"), 50, 120));
+    list.push_back(instrument("snare", one_shot(snare(), "snare"), 64, 120));
     list.push_back(
         instrument("closed hat", one_shot(metal(0.10, 0.018, 0.6, 303u), "closed hat"), 30, 168));
     list.push_back(
