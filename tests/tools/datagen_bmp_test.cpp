@@ -112,7 +112,7 @@ TEST(Quantize, MapsManyColoursToNearbyEntries) {
         const Rgb q = c.pixels[i];
         worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
     }
-    EXPECT_LE(worst, 24);
+    EXPECT_LE(worst, 12);
 }
 
 // ---- the generated pictures ---------------------------------------------------------------------
@@ -192,7 +192,7 @@ TEST_P(GeneratedPicture, ReadsBackAsDrawn) {
         const Rgb b = drawn.pixels[i];
         error += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
     }
-    EXPECT_LT(error / (3.0 * double(drawn.pixels.size())), 3.0);
+    EXPECT_LT(error / (3.0 * double(drawn.pixels.size())), 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFive, GeneratedPicture, testing::ValuesIn(kPictures),

@@ -31,7 +31,7 @@ std::string write_output(const std::filesystem::path& root, const std::vector<Ou
     for (const std::string& dir : output_directories()) {
         const fs::path p = root / dir;
         fs::create_directories(p, ec);
-        if (ec || !fs::is_directory(p)) return "cannot create directory " + p.string();
+        if (ec || !fs::is_directory(p, ec)) return "cannot create directory " + p.string();
     }
     for (const OutputFile& f : files) {
         const fs::path target = root / f.path;

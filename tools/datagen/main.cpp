@@ -1,5 +1,6 @@
 // datagen OUTDIR: writes the show's pictures and music into OUTDIR.
 #include <cstdio>
+#include <exception>
 
 #include "datagen.hpp"
 
@@ -8,7 +9,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: datagen OUTDIR\n");
         return 2;
     }
-    const std::string problem = datagen::write_output(argv[1], datagen::generate_all());
+    std::vector<datagen::OutputFile> files;
+    try {
+        files = datagen::generate_all();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "datagen: cannot build the data: %s\n", e.what());
+        return 1;
+    }
+    const std::string problem = datagen::write_output(argv[1], files);
     if (!problem.empty()) {
         std::fprintf(stderr, "datagen: %s\n", problem.c_str());
         return 1;

@@ -238,7 +238,7 @@ int melody(XmPattern& p, int ch, int row, std::string_view line, uint8_t ins, in
             } else if (has('f') && i >= length - 2) {
                 effect(p, r, ch, kFxPortaDown, 0x08);
             } else if (has('v') && i >= 2) {
-                effect(p, r, ch, kFxVibrato, 0x45);
+                effect(p, r, ch, kFxVibrato, 0x44);
             }
             if (has('d')) cell(p, r, ch).volume = 0x61;  // volume column: slide down 1 per tick
         }

@@ -1,6 +1,7 @@
 #include "xm.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace datagen {
 
@@ -117,6 +118,11 @@ void write_instrument(Writer& w, const XmInstrument& ins) {
 }  // namespace
 
 std::vector<uint8_t> encode_xm(const XmModule& m) {
+    for (const XmPattern& p : m.patterns) {
+        if (p.channels != m.channels || p.rows < 1 || p.rows > 256)
+            throw std::invalid_argument("pattern does not fit the module");
+    }
+    if (m.orders.empty() || m.orders.size() > 256) throw std::invalid_argument("order list length");
     Writer w;
     w.text("Extended Module: ", 17, ' ');
     w.text(m.name, 20, ' ');
