@@ -8,6 +8,7 @@
 #include "graphics/video.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "music/music.h"
 #include "platform/clock.h"
 
 int32_t frame_counter = 0;
@@ -27,6 +28,7 @@ static void start_up() {
     set_video_mode(320, 240, 32);
     mouse_set_ranges();
     stats_start();
+    music_start();
 }
 
 static void run_frame_loop() {
