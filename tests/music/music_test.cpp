@@ -158,6 +158,7 @@ TEST_F(MusicKit, BadModulesAreSkippedSilently) {
     std::vector<uint8_t> header_only(good.begin(), good.begin() + 60);
     std::vector<uint8_t> cut_sample(good.begin(), good.end() - 10);
     std::vector<uint8_t> signature_only(good.begin(), good.begin() + 16);
+    const std::vector<uint8_t> empty;
 
     enum Expect { kNull, kLoads, kEither };
     struct Case {
@@ -167,7 +168,7 @@ TEST_F(MusicKit, BadModulesAreSkippedSilently) {
     };
     const Case cases[] = {
         {"missing file", nullptr, kNull},
-        {"empty file", nullptr, kNull},
+        {"empty file", &empty, kNull},
         {"no signature", &unsigned_module, kNull},
         {"another tracker's format", &protracker, kNull},
         {"signature only", &signature_only, kNull},
@@ -181,7 +182,6 @@ TEST_F(MusicKit, BadModulesAreSkippedSilently) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("DATA/three.xm");
         if (c.bytes != nullptr) write_module("DATA/three.xm", *c.bytes);
-        if (std::strcmp(c.name, "empty file") == 0) write_module("DATA/three.xm", {});
 
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();

@@ -152,10 +152,9 @@ TEST(SdlAudio, NoDeviceFallsBackToTheSilentOneQuietly) {
 // Waits up to 10 seconds for a file to reach `bytes` bytes.
 bool wait_for_size(const std::string& path, std::uintmax_t bytes) {
     for (int i = 0; i < 1000; ++i) {
-        std::error_code ignored;
-        if (std::filesystem::file_size(path, ignored) >= bytes &&
-            std::filesystem::file_size(path, ignored) != static_cast<std::uintmax_t>(-1))
-            return true;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size >= bytes) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
