@@ -8,6 +8,7 @@
 #include "graphics/video.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "music/music.h"
 #include "platform/clock.h"
 
 int32_t frame_counter = 0;
@@ -32,6 +33,7 @@ static void start_up() {
     testcard_image = load_bmp("DATA\\PIC\\testcard.BMP");
     vurtek_image = load_bmp("DATA\\PIC\\vurtek.BMP");
     stats_start();
+    music_start();
 }
 
 static void run_frame_loop() {
