@@ -38,10 +38,10 @@ void release_window() {
     window = nullptr;
 }
 
-// Left to itself SDL falls back to drivers that show nothing (an off-screen one) when there is no
-// display, and its Wayland driver makes the Wayland library complain on the console when there is
-// no session to look in. Unless the user chose drivers himself, only displays a viewer can see
-// are tried.
+// Left to itself SDL falls back to drivers that show nothing (off-screen, dummy, dummy with evdev
+// input) when there is no display, and its Wayland driver makes the Wayland library complain on
+// the console when there is no session to look in. Unless the user has named drivers, only those
+// of displays a viewer can see are tried.
 void choose_video_drivers() {
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr) return;
     const bool wayland_possible =
