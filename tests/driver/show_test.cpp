@@ -173,4 +173,69 @@ TEST(Show, DepthToggleSwitchesInTheSamePass) {
     }
 }
 
+TEST(Show, FeedbackMixesWithTheFrameBeforeTheLastZoomedCopy) {
+    // Landscape and feedback switched on for pass 20; nothing else is on then.
+    const ShowRun run = run_show("20 press v\n20 press m\n21 release v\n21 release m\n", {20});
+    ASSERT_TRUE(run.ok);
+    ASSERT_EQ(run.presents[20].landscape_on, 1);
+    ASSERT_EQ(run.presents[20].feedback_on, 1);
+    // history_buffer held the frame as it stood before the last copy at (240, 180), so outside
+    // that rectangle the blend averages a byte with itself: every byte comes out even.
+    const std::vector<uint8_t>& frame = run.frames[0];
+    int odd_outside = 0, odd_inside = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const bool inside = x >= 240 && y >= 180;
+            for (int c = 0; c < 3; ++c) {
+                if ((frame[(y * 320 + x) * 3 + c] & 1) == 0) continue;
+                (inside ? odd_inside : odd_outside) += 1;
+            }
+        }
+    }
+    EXPECT_EQ(odd_outside, 0);
+    EXPECT_GT(odd_inside, 0) << "inside, the zoomed copy differs from what it covered";
+}
+
+// Every presented frame of a run, folded into one number.
+uint64_t run_hash(const ShowRun& run) {
+    uint64_t h = 1469598103934665603ull;
+    for (const PresentRecord& r : run.presents) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (r.hash >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+// Fixed from runs whose frames were looked at and whose schedule the tests above check; they
+// change when the generated pictures change.
+TEST(Show, RegressionHashesOfScriptedRuns) {
+    struct Case {
+        const char* name;
+        const char* script;
+        size_t presents;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"no keys", "", 1201, 0x3b71bc1dd6392d84ull},
+        {"every toggle",
+         "30 press m\n31 release m\n60 press s\n61 release s\n90 press p\n91 release p\n"
+         "95 press p\n96 release p\n120 press v\n121 release v\n250 press r\n251 release r\n"
+         "640 press n\n641 release n\n700 press c\n701 release c\n705 press 1\n720 release 1\n"
+         "800 press c\n801 release c\n850 press s\n851 release s\n",
+         1201, 0x4566f9b51cd6cf88ull},
+        {"held keys through the transitions",
+         "100 press c\n110 release c\n380 press 1\n500 release 1\n390 press m\n395 release m\n"
+         "900 press v\n903 release v\n990 press esc\n",
+         991, 0x8903ea2f2c996176ull},
+    };
+    for (const Case& c : cases) {
+        const ShowRun run = run_show(c.script);
+        ASSERT_TRUE(run.ok) << c.name;
+        EXPECT_EQ(run.presents.size(), c.presents) << c.name;
+        EXPECT_EQ(run_hash(run), c.hash) << c.name << ": 0x" << std::hex << run_hash(run);
+    }
+}
+
 }  // namespace
