@@ -10,6 +10,8 @@
 static const uint32_t kColourMask =
     std::bit_cast<uint32_t>(std::array<uint8_t, 4>{255, 255, 255, 0});
 static const uint32_t kAlphaMask = ~kColourMask;
+static const uint64_t kColourMask2 =
+    std::bit_cast<uint64_t>(std::array<uint8_t, 8>{255, 255, 255, 0, 255, 255, 255, 0});
 
 static inline uint64_t load8(const uint8_t* p) {
     uint64_t v;
@@ -48,12 +50,12 @@ static void blur_bytes(uint8_t* b, int32_t begin, int32_t end, int32_t d) {
     }
 }
 
-// The 3 x 3 kernel over `pixels` pixels from p. Of the nine samples only the left neighbour
-// depends on this block; while the block is shorter than a row, the three above are final and
-// the rest untouched before it starts. So the eight other samples are summed for the whole block
-// first, and only "add the left neighbour, divide by 9" runs pixel after pixel. Two pixels share
-// one step of that chain: (a + (P1 + (a)/9)) ... floor((P1 + floor(a / 9)) / 9) equals
-// floor((9 P1 + a) / 81).
+// The 3 x 3 kernel in place, in blocks of kBlurBlock pixels (shorter than a row). Of a pixel's
+// nine samples only the left neighbour comes from the same block: the three above are finished
+// before the block starts and the right one and the three below are still untouched. So those
+// eight are summed for the whole block first (a loop the compiler vectorises), and only "add
+// the left neighbour, divide by 9" runs from pixel to pixel. That chain takes two pixels a
+// step, since floor((P1 + floor(a / 9)) / 9) equals floor((9 P1 + a) / 81).
 static constexpr int32_t kBlurBlock = 32;
 
 // Four byte values (each below 256) into a pixel's bytes 0 to 3.
@@ -70,6 +72,7 @@ static inline void store_pixel_bytes(uint8_t* p, uint32_t b0, uint32_t b1, uint3
     }
 }
 
+// One block starting at p (a whole pixel); r is the row length in bytes.
 static void blur_block(uint8_t* p, int32_t r) {
     constexpr int32_t n = 4 * kBlurBlock;
     uint16_t part[n];
@@ -118,8 +121,37 @@ void box_blur() {
 // Per-call source tables of the radial blur: a column's source depends on the column alone, a
 // row's on the row alone. Sized for any 16-bit width and height.
 static int32_t source_column[32768];
-static int32_t row_offset[32768];
-static int32_t source_row_offset[32768];
+static int32_t source_row[32768];
+
+// Averages the colour bytes of p with those of q, per byte and truncating; alpha stays.
+static inline void blend_with_source(uint8_t* p, const uint8_t* q) {
+    uint32_t pv, qv;
+    std::memcpy(&pv, p, 4);
+    std::memcpy(&qv, q, 4);
+    const uint32_t mean = (pv & qv) + (((pv ^ qv) & 0xFEFEFEFEu) >> 1);
+    const uint32_t out = (mean & kColourMask) | (pv & kAlphaMask);
+    std::memcpy(p, &out, 4);
+}
+
+// Columns [x_begin, x_end) for rows [y_begin, y_end) in the given direction, row by row.
+static void blend_rows(uint8_t* b, int32_t w, int32_t x_begin, int32_t x_end, int32_t y_begin,
+                       int32_t y_end, int32_t y_step, int32_t column_shift) {
+    for (int32_t y = y_begin; y != y_end; y += y_step) {
+        uint8_t* p = b + (y * w + x_begin) * 4;
+        const uint8_t* q = b + (source_row[y] * w + x_begin + column_shift) * 4;
+        int32_t x = x_begin;
+        // Two pixels a word, unless each source is the pixel just blurred to its left.
+        if (column_shift == 0 || source_row[y] != y) {
+            for (; x + 2 <= x_end; x += 2, p += 8, q += 8) {
+                const uint64_t pv = load8(p);
+                const uint64_t qv = load8(q);
+                const uint64_t mean = (pv & qv) + (((pv ^ qv) & 0xFEFEFEFEFEFEFEFEull) >> 1);
+                store8(p, (mean & kColourMask2) | (pv & ~kColourMask2));
+            }
+        }
+        for (; x < x_end; ++x, p += 4, q += 4) blend_with_source(p, q);
+    }
+}
 
 void radial_blur(int32_t strength) {
     // Only a negative strength keeps every source between its pixel and the centre, inside the
@@ -136,29 +168,40 @@ void radial_blur(int32_t strength) {
         source_column[x] = static_cast<int32_t>(
             static_cast<float>(static_cast<double>(x) - static_cast<double>(fx)));
     }
+    // Every source row lies between its row and cy: below it above cy, above it below cy.
     for (int32_t y = 0; y < h; ++y) {
         const float fy = static_cast<float>((cy - y) / strength);
-        const int32_t sy = static_cast<int32_t>(
+        source_row[y] = static_cast<int32_t>(
             static_cast<float>(static_cast<double>(y) - static_cast<double>(fy)));
-        row_offset[y] = y * w * 4;
-        source_row_offset[y] = sy * w * 4;
     }
     uint8_t* b = back_buffer;
-    // Columns outside, rows inside: the in-place order decides which sources are already blurred.
-    for (int32_t x = 0; x < w; ++x) {
-        uint8_t* column = b + x * 4;
-        const uint8_t* source_column_start = b + source_column[x] * 4;
-        for (int32_t y = 0; y < h; ++y) {
-            uint8_t* p = column + row_offset[y];
-            const uint8_t* q = source_column_start + source_row_offset[y];
-            uint32_t pv, qv;
-            std::memcpy(&pv, p, 4);
-            std::memcpy(&qv, q, 4);
-            // Per-byte floor((p + q) / 2) without carries between the bytes.
-            const uint32_t mean = (pv & qv) + (((pv ^ qv) & 0xFEFEFEFEu) >> 1);
-            const uint32_t out = (mean & kColourMask) | (pv & kAlphaMask);
-            std::memcpy(p, &out, 4);
+    // The pass visits columns outside and rows inside, in place, and a pixel sees each source in
+    // the state that order gives it. Walking whole columns strides across the frame, so runs of
+    // columns are taken row by row where that gives every pixel the same sources in the same
+    // state:
+    // - columns that are their own source read only rows of their own column, above them below
+    //   cy (already blurred) and below them above cy (not yet): top to bottom, as in one column;
+    // - columns whose source is the column to the left need that column finished at the source
+    //   row, which lies between the row and cy: from row cy down to the bottom, then from cy - 1
+    //   up to the top, left to right within a row.
+    // Any other column is walked on its own.
+    int32_t x = 0;
+    while (x < w) {
+        const int32_t shift = source_column[x] - x;
+        int32_t end = x + 1;
+        if (shift == 0 || shift == -1)
+            while (end < w && source_column[end] - end == shift) ++end;
+        if (shift == 0) {
+            blend_rows(b, w, x, end, 0, h, 1, 0);
+        } else if (shift == -1) {
+            blend_rows(b, w, x, end, cy, h, 1, -1);
+            blend_rows(b, w, x, end, cy - 1, -1, -1, -1);
+        } else {
+            for (int32_t y = 0; y < h; ++y)
+                blend_with_source(b + (y * w + x) * 4,
+                                  b + (source_row[y] * w + source_column[x]) * 4);
         }
+        x = end;
     }
 }
 
