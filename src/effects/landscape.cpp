@@ -1,5 +1,6 @@
 #include "effects/landscape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -90,50 +91,74 @@ void init_landscape() {
     voxel_camera.view_distance = 100;
 }
 
-int32_t sample_map(const uint8_t* map, int32_t x, int32_t y) {
+// Where a 16.16 position falls in the map: the four surrounding cells and the two fractions.
+// The arithmetic shifts and the masks wrap negative positions around the map.
+struct MapPoint {
+    int32_t c00, c01, c10, c11;
+    int32_t fx, fy;
+};
+
+static inline MapPoint map_point(int32_t x, int32_t y) {
     const int32_t ci = (x >> 16) & 255;
-    const int32_t fx = (x >> 8) & 255;
     const int32_t ri = (y >> 16) & 255;
-    const int32_t fy = (y >> 8) & 255;
     const int32_t ci1 = (ci + 1) & 255;
     const int32_t ri1 = (ri + 1) & 255;
-    const int32_t a = map[(ri << 8) | ci];
-    const int32_t b = map[(ri << 8) | ci1];
-    const int32_t c = map[(ri1 << 8) | ci];
-    const int32_t d = map[(ri1 << 8) | ci1];
-    const int32_t top = a * 256 + (b - a) * fx;
-    const int32_t bottom = c * 256 + (d - c) * fx;
-    return top * 256 + (bottom - top) * fy;
+    return {ri << 8 | ci,   ri << 8 | ci1,  ri1 << 8 | ci,
+            ri1 << 8 | ci1, (x >> 8) & 255, (y >> 8) & 255};
+}
+
+static inline int32_t interpolate(const uint8_t* map, const MapPoint& m) {
+    const int32_t a = map[m.c00];
+    const int32_t b = map[m.c01];
+    const int32_t c = map[m.c10];
+    const int32_t d = map[m.c11];
+    const int32_t top = a * 256 + (b - a) * m.fx;
+    const int32_t bottom = c * 256 + (d - c) * m.fx;
+    return top * 256 + (bottom - top) * m.fy;
+}
+
+int32_t sample_map(const uint8_t* map, int32_t x, int32_t y) {
+    return interpolate(map, map_point(x, y));
+}
+
+// One slice's work in one view column: sample the map at (px, py); if the landscape there
+// reaches above the column's top, draw the span from the old top up to just below the new one,
+// its brightness running from the previous slice's toward this one's.
+static inline void column_step(int32_t i, int32_t px, int32_t py, int32_t reference, int32_t scale,
+                               int32_t& top, int32_t& shade) {
+    const MapPoint m = map_point(px, py);
+    const int32_t h = interpolate(height_map, m) >> 16;
+    const int32_t s = interpolate(shade_map, m);
+    int32_t row = (((h - reference) * scale) >> 11) + 100;
+    if (row < top) {
+        if (shade == -1) shade = s;
+        const int32_t step = (s - shade) / (top - row);
+        int32_t v = shade;
+        int32_t k = top;
+        if (k > kViewHeight - 1) {
+            v += (k - (kViewHeight - 1)) * step;
+            k = kViewHeight - 1;
+        }
+        if (row < 0) row = 0;
+        uint8_t* out = voxel_view + k * kViewWidth + i;
+        for (; k > row; --k, out -= kViewWidth, v += step) *out = static_cast<uint8_t>(v >> 18);
+        top = row;
+    }
+    shade = s;
 }
 
 void render_slice(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t reference,
                   int32_t scale) {
     const int32_t dx = (x1 - x0) / kViewWidth;
     const int32_t dy = (y1 - y0) / kViewWidth;
-    int32_t px = x0;
-    int32_t py = y0;
-    for (int32_t i = 0; i < kViewWidth; ++i, px += dx, py += dy) {
-        const int32_t h = sample_map(height_map, px, py) >> 16;
-        const int32_t s = sample_map(shade_map, px, py);
-        int32_t row = (((h - reference) * scale) >> 11) + 100;
-        if (row < column_top[i]) {
-            if (column_shade[i] == -1) column_shade[i] = s;
-            const int32_t step = (s - column_shade[i]) / (column_top[i] - row);
-            int32_t v = column_shade[i];
-            int32_t k = column_top[i];
-            if (k > kViewHeight - 1) {
-                v += (k - (kViewHeight - 1)) * step;
-                k = kViewHeight - 1;
-            }
-            if (row < 0) row = 0;
-            while (k > row) {
-                voxel_view[k * kViewWidth + i] = static_cast<uint8_t>(v >> 18);
-                v += step;
-                --k;
-            }
-            column_top[i] = row;
-        }
-        column_shade[i] = s;
+    // Positions step in 32-bit registers; kept unsigned so that a wrap is defined.
+    uint32_t px = static_cast<uint32_t>(x0);
+    uint32_t py = static_cast<uint32_t>(y0);
+    for (int32_t i = 0; i < kViewWidth; ++i) {
+        column_step(i, static_cast<int32_t>(px), static_cast<int32_t>(py), reference, scale,
+                    column_top[i], column_shade[i]);
+        px += static_cast<uint32_t>(dx);
+        py += static_cast<uint32_t>(dy);
     }
 }
 
@@ -167,12 +192,17 @@ void update_landscape() {
     const double speed = static_cast<double>(cam.speed);
     cam.x = static_cast<int32_t>(std::cos(heading) * speed + static_cast<double>(cam.x));
     cam.y = static_cast<int32_t>(std::sin(heading) * speed + static_cast<double>(cam.y));
-    for (int32_t i = 0; i < kViewWidth; ++i) {
-        for (int32_t j = 0; j < kViewHeight; ++j) {
-            const uint8_t v = voxel_view[j * kViewWidth + i];
-            if (v != 255)
-                put_pixel(static_cast<int16_t>(i), static_cast<int16_t>(j + kViewTop),
-                          static_cast<uint8_t>(v + 100), v, v, 0);
+    // The view's pixels go through the pixel writer's clip: only the part inside the frame is
+    // written, directly, row by row. Writes never overlap, so their order does not matter.
+    if (back_buffer == nullptr) return;
+    const int32_t columns = std::clamp<int32_t>(video_mode.width, 0, kViewWidth);
+    const int32_t rows = std::clamp<int32_t>(video_mode.height - kViewTop, 0, kViewHeight);
+    for (int32_t j = 0; j < rows; ++j) {
+        const uint8_t* view = voxel_view + j * kViewWidth;
+        uint8_t* p = back_buffer + (j + kViewTop) * video_mode.width * 4;
+        for (int32_t i = 0; i < columns; ++i, p += 4) {
+            const uint8_t v = view[i];
+            if (v != 255) store_pixel(p, static_cast<uint8_t>(v + 100), v, v, 0);
         }
     }
 }

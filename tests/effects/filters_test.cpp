@@ -69,9 +69,11 @@ void shrink_mode(int32_t width, int32_t height) {
 struct FrameSize {
     int32_t width, height;
 };
-// Degenerate sizes, odd sizes and the show's; 640 x 480 is a real mode.
-const FrameSize kSizes[] = {{1, 1}, {1, 6},  {6, 1},     {2, 2},    {2, 5},
-                            {3, 7}, {17, 9}, {320, 240}, {640, 480}};
+// Degenerate sizes, odd sizes, rows just longer than the blur's blocks, the show's size;
+// 640 x 480 is a real mode.
+const FrameSize kSizes[] = {{1, 1},   {1, 6},   {6, 1},   {32, 8},    {2, 2},    {2, 5},
+                            {3, 7},   {17, 9},  {33, 2},  {33, 3},    {33, 40},  {34, 5},
+                            {65, 33}, {97, 31}, {257, 3}, {320, 240}, {640, 480}};
 
 class FiltersTest : public ::testing::Test {
 protected:
