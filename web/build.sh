@@ -51,6 +51,9 @@ else
     echo "web/build.sh: no DATA found; the page is built without it" >&2
 fi
 
+# The page's tests run demo-capture on the same DATA.
+printf '%s\n' "$data" >"$out/DATA_SOURCE"
+
 echo "== music player (chiptune3)" >&2
 if [ ! -f "$root/web/node_modules/chiptune3/libopenmpt.worklet.js" ] ||
    [ "$root/web/package-lock.json" -nt "$root/web/node_modules/.package-lock.json" ]; then
