@@ -44,8 +44,13 @@ case "$action" in
     test)
         install_missing
         build_all
-        cd "$build"
-        ctest --output-on-failure -j"$(nproc)"
+        (cd "$build" && ctest --output-on-failure -j"$(nproc)")
+        # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+        cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON \
+            -DDEMO_WITH_BENCHMARKS=OFF >/dev/null
+        cmake --build "$root/build-asan" -j"$(nproc)"
+        (cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
+        bash "$root/scripts/fuzz.sh" 30
         ;;
     *)
         echo "usage: $0 run|test" >&2

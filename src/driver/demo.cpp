@@ -26,6 +26,11 @@ static void start_up() {
     mouse_set_ratio(6, 4);
     set_video_mode(320, 240, 32);
     mouse_set_ranges();
+    logo_image = load_bmp("DATA\\PIC\\LOGO.BMP");
+    disturb_image = load_bmp("DATA\\PIC\\disturb3.BMP");
+    drimsel_image = load_bmp("DATA\\PIC\\drimsel.BMP");
+    testcard_image = load_bmp("DATA\\PIC\\testcard.BMP");
+    vurtek_image = load_bmp("DATA\\PIC\\vurtek.BMP");
     stats_start();
 }
 

@@ -7,12 +7,23 @@
 // The float nearest 1/255 (bit pattern 0x3B808081).
 inline constexpr float kAlphaUnit = 1.0f / 255.0f;
 
+// The weight of the colour already in the frame, rounded to single precision first: alpha 255
+// gives exactly 1.
+inline double blend_factor(uint8_t alpha) {
+    const float f = static_cast<float>(alpha) * kAlphaUnit;
+    return static_cast<double>(f);
+}
+
+// Blends one channel with a factor from blend_factor. Every term is exact in double; the sum is
+// truncated.
+inline uint8_t blend_with_factor(uint8_t old_value, uint8_t value, double factor) {
+    return static_cast<uint8_t>(static_cast<double>(old_value) * factor +
+                                (1.0 - factor) * static_cast<double>(value));
+}
+
 // Blends one channel: alpha/255 of the old value stays. alpha must be 1..255.
 inline uint8_t blend_channel(uint8_t old_value, uint8_t value, uint8_t alpha) {
-    const float f = static_cast<float>(alpha) * kAlphaUnit;  // rounded to single precision
-    const double d = static_cast<double>(f);
-    return static_cast<uint8_t>(static_cast<double>(old_value) * d +
-                                (1.0 - d) * static_cast<double>(value));
+    return blend_with_factor(old_value, value, blend_factor(alpha));
 }
 
 // Stores a pixel of the frame at an address known to be inside it.
@@ -23,9 +34,10 @@ inline void store_pixel(uint8_t* p, uint8_t red, uint8_t green, uint8_t blue, ui
         p[2] = red;
         p[3] = 0;
     } else {
-        p[0] = blend_channel(p[0], blue, alpha);
-        p[1] = blend_channel(p[1], green, alpha);
-        p[2] = blend_channel(p[2], red, alpha);
+        const double factor = blend_factor(alpha);
+        p[0] = blend_with_factor(p[0], blue, factor);
+        p[1] = blend_with_factor(p[1], green, factor);
+        p[2] = blend_with_factor(p[2], red, factor);
     }
 }
 

@@ -191,6 +191,10 @@ void close_video_mode() {
     convert_buffer = nullptr;
     std::free(back_buffer);
     back_buffer = nullptr;
+    // Nothing draws after this; should anything try, it finds a frame of no size.
+    video_mode.width = video_mode.height = 0;
+    video_mode.pixel_count = video_mode.frame_bytes = 0;
+    video_mode.display_bytes = video_mode.display_dwords = 0;
     graphics_active = 0;
     presentation = Presentation::none;
     framebuffer = nullptr;

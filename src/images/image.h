@@ -16,8 +16,10 @@ struct Image {
     uint8_t* pixels;       // width * height * 4 bytes in the frame format, top row first
 };
 
-// Reads an 8-bit palette or 24-bit BMP file. Failures are reported; the result is then a 0 x 0
-// picture that draws nothing.
+// Reads an 8-bit palette or 24-bit BMP file (opened for reading only); other depths give a black
+// picture of the stated size. A missing file, a size of 0 or less, above 16384 on a side or above
+// 256 MiB of pixels, or no memory, is reported and gives a 0 x 0 picture that draws nothing; name
+// and colour key are set all the same. Pixels a short file holds no data for stay black.
 Image load_bmp(const char* name);
 void free_image(Image image);
 
@@ -32,7 +34,8 @@ void blit_image_scaled(Image image, int32_t x, int32_t y, int16_t dest_width, in
 void blit_image_scaled_keyed(Image image, int32_t x, int32_t y, int16_t dest_width,
                              int16_t dest_height, int16_t alpha, uint32_t key);
 // Copies back_buffer into history_buffer, then draws history_buffer (read as a source_width x
-// source_height picture) scaled into the rectangle.
+// source_height picture) scaled into the rectangle. A source that is empty or larger than the
+// frame draws nothing.
 void zoom_screen(int32_t dest_x, int32_t dest_y, int16_t dest_width, int16_t dest_height,
                  uint16_t source_width, uint16_t source_height, int16_t alpha);
 

@@ -1,7 +1,6 @@
 // The headless host's settings, filled by demo-capture's command line before the show starts.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
 struct KeyEvent {
     uint32_t frame;  // presented frames before the event's bytes are delivered
@@ -12,7 +11,8 @@ struct KeyEvent {
 struct CaptureSettings {
     const KeyEvent* events;  // sorted by frame, file order within a frame
     uint32_t event_count;
-    std::FILE* raw_output;  // every presented frame as 320 x 240 RGB24, or null
+    // Called with every presented frame as the viewer saw it, RGB24 rows top to bottom; or null.
+    void (*frame_sink)(const uint8_t* rgb, int32_t width, int32_t height);
     uint32_t fps;           // frame rate the capture assumes
     uint8_t mouse_present;  // what the mouse driver's reset answers
 };

@@ -1,5 +1,5 @@
 // The headless display: a frame sink with the same mode list as the window. Each presented frame
-// can be appended to a raw RGB24 stream; scripted key events are delivered after each present.
+// goes to the capture's frame sink as RGB24; scripted key events are delivered after each present.
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +13,8 @@ CaptureSettings capture_settings = {nullptr, 0, nullptr, 60, 1};
 static uint8_t* framebuffer = nullptr;
 static ModeInfo active_mode = {};
 static uint32_t frames_presented = 0;
+// The presented frame in RGB24; big enough for the largest listed mode.
+static uint8_t rgb_frame[640 * 480 * 3];
 
 uint32_t capture_frames_presented() {
     return frames_presented;
@@ -46,8 +48,10 @@ const uint8_t* capture_framebuffer(ModeInfo* info) {
 }
 
 void vbe_frame_presented() {
-    if (capture_settings.raw_output != nullptr)
-        capture_write_raw_frame(capture_settings.raw_output);
+    if (capture_settings.frame_sink != nullptr && framebuffer != nullptr) {
+        capture_frame_rgb(rgb_frame);
+        capture_settings.frame_sink(rgb_frame, active_mode.x_resolution, active_mode.y_resolution);
+    }
     ++frames_presented;
     capture_deliver_events(frames_presented);
 }

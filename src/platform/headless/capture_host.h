@@ -1,7 +1,6 @@
 // Pieces of the headless host that its files share.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/display.h"
 
@@ -9,7 +8,5 @@
 const uint8_t* capture_framebuffer(ModeInfo* info);
 // The presented frame as RGB24, rows top to bottom (x_resolution * y_resolution * 3 bytes).
 void capture_frame_rgb(uint8_t* out);
-// Appends the presented frame to a raw RGB24 stream.
-void capture_write_raw_frame(std::FILE* out);
 // Delivers the scripted key events due after `frames` presented frames.
 void capture_deliver_events(uint32_t frames);

@@ -1,28 +1,61 @@
-// demo-capture: the show on the headless frame sink, as fast as it draws, driven by a key script.
+// demo-capture: the show on the headless frame sink, as fast as it draws, driven by a key script,
+// with its frames written out as raw RGB24, PNG files or a video.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver/demo.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/png_writer.h"
+#include "platform/headless/progress.h"
+#include "platform/headless/video_encoder.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: demo-capture [--keys FILE] [--raw FILE|-]\n"
+    "usage: demo-capture [--keys FILE] [--raw FILE|-] [--png DIR] [--video FILE]\n"
+    "                    [--fps N] [--scale N]\n"
     "  Runs the show on a headless frame sink, as fast as it can draw.\n"
-    "  --keys FILE  key script: lines of \"<frame> <press|release> <key>\", key one of\n"
-    "               esc 1 m n s p v r c, a make code 0xNN, or e0:0xNN\n"
-    "  --raw FILE   append every presented frame as 320x240 RGB24 (- for standard output)\n"
-    "  --help       show this text\n";
+    "  --keys FILE   key script: lines of \"<frame> <press|release> <key>\", key one of\n"
+    "                esc 1 m n s p v r c, a make code 0xNN, or e0:0xNN\n"
+    "  --raw FILE    append every presented frame as 320x240 RGB24 (- for standard output)\n"
+    "  --png DIR     write every presented frame as DIR/frame_00000.png\n"
+    "  --video FILE  encode the show with ffmpeg: .mkv lossless (FFV1), .mp4 H.264\n"
+    "  --fps N       frame rate the capture assumes (default 60)\n"
+    "  --scale N     enlarge written PNG and video frames N times, nearest neighbour\n"
+    "  --help        show this text\n";
 
-int fail(const char* format, const char* detail) {
-    std::fprintf(stderr, "demo-capture: ");
-    std::fprintf(stderr, format, detail);
-    std::fprintf(stderr, "\n");
+// Every presented frame is expected to show for 1/fps s; the video holds the last one for the
+// show's closing pause.
+constexpr uint32_t kPauseSeconds = 2;
+constexpr uint32_t kExpectedFrames = 1201;
+
+struct Options {
+    const char* keys = nullptr;
+    const char* raw = nullptr;
+    const char* png_dir = nullptr;
+    const char* video = nullptr;
+    uint32_t fps = 60;
+    uint32_t scale = 1;
+};
+
+Options options;
+std::FILE* raw_out = nullptr;
+bool raw_failed = false;
+bool png_failed = false;
+bool video_failed = false;
+std::vector<uint8_t> scaled;  // the last written frame at --scale
+int32_t scaled_width = 0, scaled_height = 0;
+uint32_t frames_written = 0;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
     return 2;
 }
 
@@ -31,67 +64,169 @@ bool read_file(const char* path, std::vector<char>* data) {
     if (f == nullptr) return false;
     char chunk[65536];
     std::size_t got;
+    bool ok = true;
     while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
         data->insert(data->end(), chunk, chunk + got);
-        if (data->size() > (64u << 20)) {
-            std::fclose(f);
-            return false;
-        }
+        if (data->size() > (64u << 20)) ok = false;
+        if (!ok) break;
     }
-    const bool ok = std::ferror(f) == 0;
+    ok = ok && std::ferror(f) == 0;
     std::fclose(f);
     return ok;
+}
+
+bool parse_count(const char* text, uint32_t low, uint32_t high, uint32_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value < low || value > high)
+        return false;
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+void scale_frame(const uint8_t* rgb, int32_t width, int32_t height) {
+    const int32_t s = static_cast<int32_t>(options.scale);
+    scaled_width = width * s;
+    scaled_height = height * s;
+    const std::size_t bytes = static_cast<std::size_t>(scaled_width) * scaled_height * 3;
+    if (scaled.size() != bytes) scaled.resize(bytes);
+    uint8_t* out = scaled.data();
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = out;
+        const uint8_t* in = rgb + static_cast<std::size_t>(y) * width * 3;
+        for (int32_t x = 0; x < width; ++x, in += 3) {
+            for (int32_t k = 0; k < s; ++k, row += 3) {
+                row[0] = in[0];
+                row[1] = in[1];
+                row[2] = in[2];
+            }
+        }
+        const std::size_t row_bytes = static_cast<std::size_t>(scaled_width) * 3;
+        for (int32_t k = 1; k < s; ++k) std::memcpy(out + row_bytes * k, out, row_bytes);
+        out += row_bytes * s;
+    }
+}
+
+void write_frame(const uint8_t* rgb, int32_t width, int32_t height) {
+    if (raw_out != nullptr && !raw_failed) {
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+        raw_failed = std::fwrite(rgb, 1, bytes, raw_out) != bytes;
+    }
+    if (options.png_dir != nullptr || options.video != nullptr) {
+        scale_frame(rgb, width, height);
+        if (options.png_dir != nullptr && !png_failed) {
+            char path[4096];
+            std::snprintf(path, sizeof path, "%s/frame_%05u.png", options.png_dir, frames_written);
+            png_failed = !write_png_rgb(path, scaled.data(), scaled_width, scaled_height);
+        }
+        if (options.video != nullptr && !video_failed) video_failed = !video_frame(scaled.data());
+    }
+    ++frames_written;
+    progress_frame(frames_written);
+}
+
+bool directory_writable(const char* dir) {
+    struct stat st;
+    if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const std::string probe = std::string(dir) + "/.demo-capture-probe";
+    std::FILE* f = std::fopen(probe.c_str(), "wb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    std::remove(probe.c_str());
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* keys_path = nullptr;
-    const char* raw_path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        const bool takes_value = std::strcmp(arg, "--keys") == 0 || std::strcmp(arg, "--raw") == 0;
-        if (!takes_value) return fail("unknown option '%s' (see --help)", arg);
-        if (i + 1 >= argc) return fail("option %s needs a value", arg);
+        const char* const names[] = {"--keys", "--raw", "--png", "--video", "--fps", "--scale"};
+        bool known = false;
+        for (const char* name : names) known = known || arg == name;
+        if (!known) return fail("unknown option '" + arg + "' (see --help)");
+        if (i + 1 >= argc) return fail("option " + arg + " needs a value");
         const char* value = argv[++i];
-        if (std::strcmp(arg, "--keys") == 0) keys_path = value;
-        if (std::strcmp(arg, "--raw") == 0) raw_path = value;
+        if (arg == "--keys") options.keys = value;
+        if (arg == "--raw") options.raw = value;
+        if (arg == "--png") options.png_dir = value;
+        if (arg == "--video") options.video = value;
+        if (arg == "--fps" && !parse_count(value, 1, 1000, &options.fps))
+            return fail("--fps takes a whole number from 1 to 1000");
+        if (arg == "--scale" && !parse_count(value, 1, 16, &options.scale))
+            return fail("--scale takes a whole number from 1 to 16");
     }
 
     static std::vector<KeyEvent> events;
-    if (keys_path != nullptr) {
+    if (options.keys != nullptr) {
         std::vector<char> text;
-        if (!read_file(keys_path, &text)) return fail("cannot read key script '%s'", keys_path);
+        if (!read_file(options.keys, &text))
+            return fail(std::string("cannot read key script '") + options.keys + "'");
         // Every event takes at least 2 bytes of script, so this bounds the table.
         events.resize(text.size() / 2 + 1);
         uint32_t count = 0;
         char error[160];
         if (!parse_key_script(text.data(), text.size(), events.data(),
-                              static_cast<uint32_t>(events.size()), &count, error, sizeof error)) {
-            std::fprintf(stderr, "demo-capture: %s: %s\n", keys_path, error);
-            return 2;
-        }
+                              static_cast<uint32_t>(events.size()), &count, error, sizeof error))
+            return fail(std::string(options.keys) + ": " + error);
         events.resize(count);
     }
 
-    std::FILE* raw = nullptr;
-    if (raw_path != nullptr) {
-        raw = std::strcmp(raw_path, "-") == 0 ? stdout : std::fopen(raw_path, "wb");
-        if (raw == nullptr) return fail("cannot write '%s'", raw_path);
+    // Every output is checked before the show starts, so a bad one costs nothing.
+    if (options.png_dir != nullptr && !directory_writable(options.png_dir))
+        return fail(std::string("cannot write PNG files into '") + options.png_dir + "'");
+    if (options.raw != nullptr) {
+        raw_out = std::strcmp(options.raw, "-") == 0 ? stdout : std::fopen(options.raw, "wb");
+        if (raw_out == nullptr) return fail(std::string("cannot write '") + options.raw + "'");
+    }
+    if (options.video != nullptr) {
+        char error[512];
+        if (!video_begin(options.video, 320 * static_cast<int32_t>(options.scale),
+                         240 * static_cast<int32_t>(options.scale), options.fps, error,
+                         sizeof error)) {
+            if (raw_out != nullptr && raw_out != stdout) std::fclose(raw_out);
+            return fail(error);
+        }
     }
 
     capture_settings.events = events.data();
     capture_settings.event_count = static_cast<uint32_t>(events.size());
-    capture_settings.raw_output = raw;
+    capture_settings.fps = options.fps;
+    capture_settings.frame_sink = write_frame;
+    progress_begin(kExpectedFrames);
     const int status = demo_main();
-    if (raw != nullptr && raw != stdout && std::fclose(raw) != 0) {
-        std::fprintf(stderr, "demo-capture: writing '%s' failed: %s\n", raw_path,
-                     std::strerror(errno));
-        return 1;
+    progress_end();
+
+    int result = status;
+    if (raw_out != nullptr && raw_out != stdout && std::fclose(raw_out) != 0) raw_failed = true;
+    if (raw_out == stdout && std::fflush(stdout) != 0) raw_failed = true;
+    if (raw_failed) {
+        std::fprintf(stderr, "demo-capture: writing '%s' failed\n", options.raw);
+        result = 1;
     }
-    return status;
+    if (png_failed) {
+        std::fprintf(stderr, "demo-capture: writing PNG files into '%s' failed\n", options.png_dir);
+        result = 1;
+    }
+    if (options.video != nullptr) {
+        // The closing pause: the last frame stays on screen.
+        for (uint32_t i = 0; i < kPauseSeconds * options.fps && !video_failed && frames_written > 0;
+             ++i)
+            video_failed = !video_frame(scaled.data());
+        char error[512];
+        if (video_failed) {
+            video_abandon();
+            std::fprintf(stderr, "demo-capture: ffmpeg failed to encode '%s'\n", options.video);
+            result = 1;
+        } else if (!video_finish(nullptr, error, sizeof error)) {
+            std::fprintf(stderr, "demo-capture: %s\n", error);
+            result = 1;
+        }
+    }
+    return result;
 }

@@ -1,0 +1,7 @@
+// Lossless PNG files of captured frames.
+#pragma once
+#include <cstdint>
+
+// Writes an RGB24 picture (rows top to bottom) as a PNG file. Returns false when the file could
+// not be written completely; nothing is left under `path` then.
+bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t height);
