@@ -30,7 +30,9 @@ const demo = {
   errorLog: null,    // the text of Error.log once the show has ended
   exitStatus: null,
   audio: 'none',     // none, opened, playing, ended, failed
+  audioSeconds: 0,   // the module's play position, as the player last told it
   scriptError: '',
+  keyBytes: [],      // the scan code bytes the page has sent to the show, in order
 };
 window.demo = demo;
 
@@ -84,7 +86,7 @@ function fitCanvas() {
   const ratio = window.devicePixelRatio || 1;
   const availableWidth = inFullscreen ? window.innerWidth : stage.clientWidth;
   const availableHeight = inFullscreen ? window.innerHeight
-                                       : Math.max(canvas.height, window.innerHeight - 150);
+                                       : Math.max(canvas.height, window.innerHeight - 110);
   const scale = Math.max(1, Math.floor(Math.min(availableWidth * ratio / canvas.width,
                                                 availableHeight * ratio / canvas.height)));
   canvas.style.width = `${canvas.width * scale / ratio}px`;
@@ -152,6 +154,7 @@ function audioOpen() {
   });
   // Nothing about the music is reported on the console: the show says nothing about it either.
   player.onError(() => { demo.audio = 'failed'; });
+  player.onProgress((progress) => { demo.audioSeconds = progress.pos; });
   player.onEnded(() => {
     demo.audio = 'ended';
     player.stop();
@@ -193,7 +196,12 @@ function sendKey(code, pressed) {
   const bytes = new TextEncoder().encode(code.slice(0, 60));
   Module.HEAPU8.set(bytes, buffer);
   Module.HEAPU8[buffer + bytes.length] = 0;
-  return Module._web_key_event(pressed ? 1 : 0) > 0;
+  const count = Module._web_key_event(pressed ? 1 : 0);
+  const sent = Module._web_key_last_bytes();
+  if (demo.keyBytes.length < 100000) {
+    for (let i = 0; i < count; ++i) demo.keyBytes.push(Module.HEAPU8[sent + i]);
+  }
+  return count > 0;
 }
 
 function isModifier(code) {

@@ -332,6 +332,70 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('keys reach the show as their scan code set 1 bytes; Alt+Enter and the button toggle ' +
+       'fullscreen at a whole scale', async () => {
+    const { page, record } = await openPage();
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.demo.framesPresented >= 5, null, { timeout: 20000 });
+    for (const key of ['KeyN', 'ArrowUp', 'NumpadEnter', 'Pause']) {
+      await page.keyboard.press(key, { delay: 30 });
+    }
+    // Alt+Enter is the host's: Alt reaches the show, Enter does not.
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+    // A key held while the page loses focus is let go.
+    await page.keyboard.down('KeyV');
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await page.keyboard.up('KeyV');
+    // A key the PC keyboard does not have goes nowhere and stays the browser's.
+    const unknownLeftToBrowser = await page.evaluate(
+        () => document.dispatchEvent(new KeyboardEvent('keydown', { code: 'Lang1',
+                                                                     cancelable: true })));
+    assert.equal(unknownLeftToBrowser, true);
+    const hex = (bytes) => bytes.map((b) => b.toString(16).padStart(2, '0')).join(' ');
+    assert.equal(hex(await page.evaluate(() => window.demo.keyBytes)),
+                 '31 b1 e0 48 e0 c8 e0 1c e0 9c e1 1d 45 e1 9d c5 38 b8 2f af');
+
+    const scale = () => page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const ratio = window.devicePixelRatio || 1;
+      return { x: parseFloat(canvas.style.width) * ratio / canvas.width,
+               y: parseFloat(canvas.style.height) * ratio / canvas.height,
+               fullscreen: document.fullscreenElement && document.fullscreenElement.id };
+    });
+    const full = await scale();
+    assert.equal(full.fullscreen, 'stage');
+    assert.ok(Number.isInteger(full.x) && full.x >= 1 && full.x === full.y, JSON.stringify(full));
+    await page.screenshot({ path: path.join(artifacts, '6-fullscreen.png') });
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+    // The button gives the keyboard back to the show, and the show's frame covers it.
+    assert.equal(await page.evaluate(() => document.activeElement.id), '');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+
+    // A smaller window gets a smaller whole scale.
+    await page.setViewportSize({ width: 700, height: 620 });
+    await page.waitForFunction(() => document.getElementById('screen').style.width !== '960px',
+                               null, { timeout: 5000 }).catch(() => {});
+    const small = await scale();
+    assert.equal(small.x, 2, JSON.stringify(small));
+    assert.equal(small.y, 2, JSON.stringify(small));
+
+    await holdKey(page, 'Escape');
+    await waitForEnd(page, 20000);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
   test('a key script that cannot be read is reported and the show does not start', async () => {
     const { page } = await openPage(`?keys=${encodeURIComponent('10 press esc\n12 jump n\n')}`);
     await page.click('#overlay');

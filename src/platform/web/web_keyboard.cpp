@@ -23,6 +23,8 @@ static uint8_t pending[1024];
 static uint32_t pending_count = 0;
 
 static char code_buffer[64];
+// The bytes of the last key event, for the page's record of what the show was sent.
+static uint8_t last_bytes[kPcKeyMaxBytes];
 
 static void deliver_script(uint32_t frames) {
     while (next_event < script.size() && script[next_event].frame <= frames) {
@@ -59,16 +61,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* web_key_code_buffer() {
 
 // Queues the bytes of one key event: the code in web_key_code_buffer, pressed 1 for a press or a
 // repeat, 0 for a release. Returns how many bytes the key sends (0: a key the table does not
-// know, which the page then leaves to the browser).
+// know, which the page then leaves to the browser); they are in web_key_last_bytes.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_key_event(int pressed) {
     code_buffer[sizeof code_buffer - 1] = '\0';
-    uint8_t bytes[kPcKeyMaxBytes];
-    const std::size_t count = pc_key_bytes_for_code(code_buffer, pressed != 0, bytes);
+    const std::size_t count = pc_key_bytes_for_code(code_buffer, pressed != 0, last_bytes);
     if (pending_count + count <= sizeof pending) {
-        std::memcpy(pending + pending_count, bytes, count);
+        std::memcpy(pending + pending_count, last_bytes, count);
         pending_count += static_cast<uint32_t>(count);
     }
     return static_cast<int>(count);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_key_last_bytes() {
+    return last_bytes;
 }
 
 // Reads a key script ("<frame> <press|release> <key>" lines, as demo-capture's --keys). Returns
