@@ -34,7 +34,12 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 echo "== desktop helper build (DATA, demo-capture)" >&2
 cmake -S "$root" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DDEMO_WITH_SDL=OFF \
     -DDEMO_WITH_TESTS=OFF -DDEMO_WITH_BENCHMARKS=OFF >/dev/null
-cmake --build "$out/native" -j"$jobs"
+targets=(demo-capture)
+native_targets=$(cmake --build "$out/native" --target help)
+if grep -qw 'datagen_data' <<<"$native_targets"; then
+    targets+=(datagen_data)
+fi
+cmake --build "$out/native" -j"$jobs" --target "${targets[@]}"
 
 data=${DEMO_WEB_DATA:-}
 if [ -z "$data" ]; then
