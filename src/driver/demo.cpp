@@ -5,9 +5,12 @@
 #include "diagnostics/error_log.h"
 #include "diagnostics/frame_rate.h"
 #include "driver/show.h"
+#include "effects/landscape.h"
+#include "effects/plasma.h"
 #include "graphics/video.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "music/music.h"
 #include "platform/clock.h"
 
 int32_t frame_counter = 0;
@@ -23,8 +26,10 @@ static void start_up() {
     open_error_log(2);
     keyboard_install();
     mouse_detect();
+    build_trig_tables();
     mouse_set_ratio(6, 4);
     set_video_mode(320, 240, 32);
+    init_landscape();
     mouse_set_ranges();
     logo_image = load_bmp("DATA\\PIC\\LOGO.BMP");
     disturb_image = load_bmp("DATA\\PIC\\disturb3.BMP");
@@ -32,6 +37,7 @@ static void start_up() {
     testcard_image = load_bmp("DATA\\PIC\\testcard.BMP");
     vurtek_image = load_bmp("DATA\\PIC\\vurtek.BMP");
     stats_start();
+    music_start();
 }
 
 static void run_frame_loop() {

@@ -87,7 +87,6 @@ TEST(Capture, CommandLineErrorsStopBeforeTheShow) {
         {"--bogus", "unknown option"},
         {"--keys", "needs a value"},
         {"--keys missing.txt", "cannot read key script"},
-        {"--raw /nonexistent-dir/x.rgb", "cannot write"},
     };
     for (const Case& c : cases) {
         const CaptureRun run = run_capture("", false, "", c.extra);
@@ -97,6 +96,11 @@ TEST(Capture, CommandLineErrorsStopBeforeTheShow) {
         EXPECT_EQ(run.out, "") << c.extra;
         EXPECT_EQ(run.log, "") << "nothing ran";
     }
+    const CaptureRun unwritable = run_capture("", false, "", "--raw /nonexistent-dir/x.rgb");
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+    EXPECT_EQ(unwritable.log, "") << "nothing ran";
+
     const CaptureRun bad = run_capture("5 press nothing\n", false);
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("keys.txt: line 1:"), std::string::npos) << bad.err;

@@ -12,6 +12,7 @@
 #include "driver/demo.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/music_capture.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/progress.h"
 #include "platform/headless/video_encoder.h"
@@ -20,13 +21,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: demo-capture [--keys FILE] [--raw FILE|-] [--png DIR] [--video FILE]\n"
-    "                    [--fps N] [--scale N]\n"
+    "                    [--audio FILE] [--fps N] [--scale N]\n"
     "  Runs the show on a headless frame sink, as fast as it can draw.\n"
     "  --keys FILE   key script: lines of \"<frame> <press|release> <key>\", key one of\n"
     "                esc 1 m n s p v r c, a make code 0xNN, or e0:0xNN\n"
     "  --raw FILE    append every presented frame as 320x240 RGB24 (- for standard output)\n"
     "  --png DIR     write every presented frame as DIR/frame_00000.png\n"
-    "  --video FILE  encode the show with ffmpeg: .mkv lossless (FFV1), .mp4 H.264\n"
+    "  --video FILE  encode the show with its music through ffmpeg: .mkv lossless (FFV1 and\n"
+    "                FLAC), .mp4 H.264 and AAC\n"
+    "  --audio FILE  write the music, from the first presented frame to the end of the pause,\n"
+    "                as a 48 kHz 16-bit stereo WAV file\n"
     "  --fps N       frame rate the capture assumes (default 60)\n"
     "  --scale N     enlarge written PNG and video frames N times, nearest neighbour\n"
     "  --help        show this text\n";
@@ -41,6 +45,7 @@ struct Options {
     const char* raw = nullptr;
     const char* png_dir = nullptr;
     const char* video = nullptr;
+    const char* audio = nullptr;
     uint32_t fps = 60;
     uint32_t scale = 1;
 };
@@ -54,9 +59,16 @@ std::vector<uint8_t> scaled;  // the last written frame at --scale
 int32_t scaled_width = 0, scaled_height = 0;
 uint32_t frames_written = 0;
 
+// A bad command line or key script: exit status 2.
 int fail(const std::string& message) {
     std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
     return 2;
+}
+
+// An output that cannot be written: exit status 1.
+int fail_output(const std::string& message) {
+    std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
+    return 1;
 }
 
 bool read_file(const char* path, std::vector<char>* data) {
@@ -146,7 +158,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        const char* const names[] = {"--keys", "--raw", "--png", "--video", "--fps", "--scale"};
+        const char* const names[] = {"--keys",  "--raw", "--png",  "--video",
+                                     "--audio", "--fps", "--scale"};
         bool known = false;
         for (const char* name : names) known = known || arg == name;
         if (!known) return fail("unknown option '" + arg + "' (see --help)");
@@ -156,6 +169,7 @@ int main(int argc, char** argv) {
         if (arg == "--raw") options.raw = value;
         if (arg == "--png") options.png_dir = value;
         if (arg == "--video") options.video = value;
+        if (arg == "--audio") options.audio = value;
         if (arg == "--fps" && !parse_count(value, 1, 1000, &options.fps))
             return fail("--fps takes a whole number from 1 to 1000");
         if (arg == "--scale" && !parse_count(value, 1, 16, &options.scale))
@@ -179,10 +193,11 @@ int main(int argc, char** argv) {
 
     // Every output is checked before the show starts, so a bad one costs nothing.
     if (options.png_dir != nullptr && !directory_writable(options.png_dir))
-        return fail(std::string("cannot write PNG files into '") + options.png_dir + "'");
+        return fail_output(std::string("cannot write PNG files into '") + options.png_dir + "'");
     if (options.raw != nullptr) {
         raw_out = std::strcmp(options.raw, "-") == 0 ? stdout : std::fopen(options.raw, "wb");
-        if (raw_out == nullptr) return fail(std::string("cannot write '") + options.raw + "'");
+        if (raw_out == nullptr)
+            return fail_output(std::string("cannot write '") + options.raw + "'");
     }
     if (options.video != nullptr) {
         char error[512];
@@ -190,7 +205,19 @@ int main(int argc, char** argv) {
                          240 * static_cast<int32_t>(options.scale), options.fps, error,
                          sizeof error)) {
             if (raw_out != nullptr && raw_out != stdout) std::fclose(raw_out);
-            return fail(error);
+            return fail_output(error);
+        }
+    }
+    // The video's sound track is rendered beside it, then muxed in.
+    const std::string video_wav =
+        options.video != nullptr ? std::string(options.video) + ".audio-part.wav" : std::string();
+    const char* wav_path = options.audio != nullptr ? options.audio : video_wav.c_str();
+    if (options.audio != nullptr || options.video != nullptr) {
+        char error[512];
+        if (!capture_audio_open(wav_path, error, sizeof error)) {
+            if (raw_out != nullptr && raw_out != stdout) std::fclose(raw_out);
+            if (options.video != nullptr) video_abandon();
+            return fail_output(error);
         }
     }
 
@@ -213,6 +240,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo-capture: writing PNG files into '%s' failed\n", options.png_dir);
         result = 1;
     }
+    // The track spans the presented frames and then the 2-second pause.
+    bool have_wav = false;
+    if (options.audio != nullptr || options.video != nullptr) {
+        const double seconds =
+            static_cast<double>(frames_written) / options.fps + static_cast<double>(kPauseSeconds);
+        char error[512];
+        have_wav = capture_write_audio(wav_path, seconds, error, sizeof error);
+        if (!have_wav) {
+            std::fprintf(stderr, "demo-capture: %s\n", error);
+            result = 1;
+        }
+    }
     if (options.video != nullptr) {
         // The closing pause: the last frame stays on screen.
         for (uint32_t i = 0; i < kPauseSeconds * options.fps && !video_failed && frames_written > 0;
@@ -223,10 +262,14 @@ int main(int argc, char** argv) {
             video_abandon();
             std::fprintf(stderr, "demo-capture: ffmpeg failed to encode '%s'\n", options.video);
             result = 1;
-        } else if (!video_finish(nullptr, error, sizeof error)) {
+        } else if (!have_wav) {
+            video_abandon();
+            result = 1;
+        } else if (!video_finish(wav_path, error, sizeof error)) {
             std::fprintf(stderr, "demo-capture: %s\n", error);
             result = 1;
         }
+        if (options.audio == nullptr) std::remove(video_wav.c_str());
     }
     return result;
 }

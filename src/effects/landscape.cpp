@@ -1,0 +1,178 @@
+#include "effects/landscape.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "driver/random.h"
+#include "graphics/pixel.h"
+
+uint8_t height_map[65536];
+uint8_t shade_map[65536];
+uint8_t voxel_view[64000];
+int32_t column_top[320];
+int32_t column_shade[320];
+VoxelCamera voxel_camera = {0, 0, 0.0f, 0.0f, 0, 0};
+
+// Half the field of view: the float nearest pi / 4.
+static constexpr float kFov = 0.785398163397448309616f;
+
+static constexpr int32_t kViewWidth = 320;
+static constexpr int32_t kViewHeight = 200;
+static constexpr int32_t kViewTop = 40;  // frame row of view row 0
+
+static inline int32_t cell(int32_t row, int32_t column) {
+    return ((row & 255) << 8) | (column & 255);
+}
+
+int32_t clamp_byte(int32_t v) {
+    if (v < 0) return 0;
+    if (v > 255) return 255;
+    return v;
+}
+
+static uint8_t displaced(int32_t mean, int32_t range) {
+    return static_cast<uint8_t>(clamp_byte(mean + demo_rand() % range - range / 2));
+}
+
+void subdivide_height_map() {
+    uint8_t* h = height_map;
+    h[0] = 128;
+    for (int32_t b = 256; b >= 2; b /= 2) {
+        const int32_t a = b / 2;
+        const int32_t v = 8 * b + 20;
+        for (int32_t e = 0; e < 256; e += b) {
+            for (int32_t k = 0; k < 256; k += b) {
+                const int32_t p = h[cell(e, k)];
+                const int32_t q = h[cell(e, k + b)];
+                const int32_t u = h[cell(e + b, k)];
+                const int32_t w = h[cell(e + b, k + b)];
+                h[cell(e, k + a)] = displaced((p + q) / 2, v);
+                h[cell(e + a, k + a)] = displaced((p + q + u + w) / 4, v);
+                h[cell(e + a, k)] = displaced((p + u) / 2, v);
+            }
+        }
+    }
+}
+
+void smooth_height_map() {
+    uint8_t* h = height_map;
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        for (int32_t r = 0; r < 256; ++r) {
+            for (int32_t k = 0; k < 256; ++k) {
+                h[cell(r, k)] = static_cast<uint8_t>((h[cell(r + 1, k)] + h[cell(r, k + 1)] +
+                                                      h[cell(r - 1, k)] + h[cell(r, k - 1)]) /
+                                                     4);
+            }
+        }
+    }
+}
+
+void shade_height_map() {
+    for (int32_t r = 0; r < 256; ++r) {
+        for (int32_t k = 0; k < 256; ++k) {
+            shade_map[cell(r, k)] = static_cast<uint8_t>(
+                clamp_byte(128 + 4 * (height_map[cell(r + 1, k + 1)] - height_map[cell(r, k)])));
+        }
+    }
+}
+
+void generate_landscape() {
+    subdivide_height_map();
+    smooth_height_map();
+    shade_height_map();
+}
+
+void init_landscape() {
+    generate_landscape();
+    voxel_camera.heading = 0.0f;
+    voxel_camera.speed = 88096.0f;
+    voxel_camera.altitude = 100;
+    voxel_camera.view_distance = 100;
+}
+
+int32_t sample_map(const uint8_t* map, int32_t x, int32_t y) {
+    const int32_t ci = (x >> 16) & 255;
+    const int32_t fx = (x >> 8) & 255;
+    const int32_t ri = (y >> 16) & 255;
+    const int32_t fy = (y >> 8) & 255;
+    const int32_t ci1 = (ci + 1) & 255;
+    const int32_t ri1 = (ri + 1) & 255;
+    const int32_t a = map[(ri << 8) | ci];
+    const int32_t b = map[(ri << 8) | ci1];
+    const int32_t c = map[(ri1 << 8) | ci];
+    const int32_t d = map[(ri1 << 8) | ci1];
+    const int32_t top = a * 256 + (b - a) * fx;
+    const int32_t bottom = c * 256 + (d - c) * fx;
+    return top * 256 + (bottom - top) * fy;
+}
+
+void render_slice(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t reference,
+                  int32_t scale) {
+    const int32_t dx = (x1 - x0) / kViewWidth;
+    const int32_t dy = (y1 - y0) / kViewWidth;
+    int32_t px = x0;
+    int32_t py = y0;
+    for (int32_t i = 0; i < kViewWidth; ++i, px += dx, py += dy) {
+        const int32_t h = sample_map(height_map, px, py) >> 16;
+        const int32_t s = sample_map(shade_map, px, py);
+        int32_t row = (((h - reference) * scale) >> 11) + 100;
+        if (row < column_top[i]) {
+            if (column_shade[i] == -1) column_shade[i] = s;
+            const int32_t step = (s - column_shade[i]) / (column_top[i] - row);
+            int32_t v = column_shade[i];
+            int32_t k = column_top[i];
+            if (k > kViewHeight - 1) {
+                v += (k - (kViewHeight - 1)) * step;
+                k = kViewHeight - 1;
+            }
+            if (row < 0) row = 0;
+            while (k > row) {
+                voxel_view[k * kViewWidth + i] = static_cast<uint8_t>(v >> 18);
+                v += step;
+                --k;
+            }
+            column_top[i] = row;
+        }
+        column_shade[i] = s;
+    }
+}
+
+void render_landscape(int32_t x, int32_t y, float heading) {
+    std::memset(voxel_view, 255, sizeof voxel_view);
+    for (int32_t i = 0; i < kViewWidth; ++i) {
+        column_top[i] = kViewHeight;
+        column_shade[i] = -1;
+    }
+    const int32_t ground = sample_map(height_map, x, y) >> 16;
+    const int32_t reference = ground - voxel_camera.altitude;
+    const double left = static_cast<double>(heading) - static_cast<double>(kFov);
+    const double right = static_cast<double>(heading) + static_cast<double>(kFov);
+    const double fx = static_cast<double>(x);
+    const double fy = static_cast<double>(y);
+    for (int32_t d = 0; d < voxel_camera.view_distance; d += (d >> 6) + 1) {
+        const int32_t scale = 25600 / (d + 1);
+        const double dist = static_cast<double>(d) * 65536.0;
+        const int32_t x0 = static_cast<int32_t>(fx + std::cos(left) * dist);
+        const int32_t y0 = static_cast<int32_t>(fy + std::sin(left) * dist);
+        const int32_t x1 = static_cast<int32_t>(fx + std::cos(right) * dist);
+        const int32_t y1 = static_cast<int32_t>(fy + std::sin(right) * dist);
+        render_slice(x0, y0, x1, y1, reference, scale);
+    }
+}
+
+void update_landscape() {
+    VoxelCamera& cam = voxel_camera;
+    render_landscape(cam.x, cam.y, cam.heading);
+    const double heading = static_cast<double>(cam.heading);
+    const double speed = static_cast<double>(cam.speed);
+    cam.x = static_cast<int32_t>(std::cos(heading) * speed + static_cast<double>(cam.x));
+    cam.y = static_cast<int32_t>(std::sin(heading) * speed + static_cast<double>(cam.y));
+    for (int32_t i = 0; i < kViewWidth; ++i) {
+        for (int32_t j = 0; j < kViewHeight; ++j) {
+            const uint8_t v = voxel_view[j * kViewWidth + i];
+            if (v != 255)
+                put_pixel(static_cast<int16_t>(i), static_cast<int16_t>(j + kViewTop),
+                          static_cast<uint8_t>(v + 100), v, v, 0);
+        }
+    }
+}

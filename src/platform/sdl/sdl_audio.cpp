@@ -1,0 +1,85 @@
+// The window host's sound output: an SDL audio device whose callback runs the shared module
+// player's mixer. When no device opens, the kit falls back to its silent device; either way
+// nothing is printed.
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/common/music_core.h"
+
+namespace {
+
+SDL_AudioDeviceID output_device = 0;
+
+void SDLCALL mix_callback(void*, Uint8* stream, int length) {
+    const uint32_t bytes = length > 0 ? static_cast<uint32_t>(length) : 0;
+    music_core_mix(reinterpret_cast<int16_t*>(stream), bytes / 4);
+    std::memset(stream + (bytes & ~3u), 0, bytes & 3u);
+}
+
+// ALSA reports a missing card, an unknown device or an underrun on standard error by itself; SDL
+// loads the same library later, so a silent handler set here covers SDL's use of it.
+void quiet_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+void quiet_alsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (void* set = dlsym(alsa, "snd_lib_error_set_handler"))
+        reinterpret_cast<SetHandler>(set)(quiet_alsa_message);
+    // Kept loaded, so the handler stays.
+}
+
+// The music plays until the process ends; the device (and with it the callback's thread) is
+// closed before the library and static objects go away.
+void close_at_exit() {
+    music_output_close();
+}
+
+}  // namespace
+
+bool music_output_open() {
+    if (output_device != 0) return true;
+    quiet_alsa();
+    // SDL's own audio messages (the disk driver announces itself as "critical") are dropped too:
+    // no message is below this priority.
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO,
+                       static_cast<SDL_LogPriority>(SDL_NUM_LOG_PRIORITIES));
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec wanted;
+        SDL_zero(wanted);
+        wanted.freq = kMusicSampleRate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 2;
+        wanted.samples = 1024;
+        wanted.callback = mix_callback;
+        SDL_AudioSpec obtained;
+        // No changes allowed: SDL converts to whatever the device takes.
+        output_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        if (output_device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (output_device == 0) return false;
+    static const bool exit_handler = std::atexit(close_at_exit) == 0;
+    (void)exit_handler;
+    SDL_PauseAudioDevice(output_device, 0);
+    return true;
+}
+
+void music_output_sync() {
+    // SDL holds the device's lock around every callback: taking it once waits for a running mix.
+    if (output_device == 0) return;
+    SDL_LockAudioDevice(output_device);
+    SDL_UnlockAudioDevice(output_device);
+}
+
+void music_output_close() {
+    if (output_device == 0) return;
+    SDL_CloseAudioDevice(output_device);
+    output_device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}

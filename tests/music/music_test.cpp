@@ -1,0 +1,434 @@
+// The music: the kit over libopenmpt on the headless host's silent device, the show's start
+// and stop, the offline WAV render and demo-capture's --audio option.
+#include "music/music.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "music/music_helpers.h"
+#include "music/xm_fixture.h"
+#include "platform/common/music_core.h"
+#include "platform/headless/music_capture.h"
+#include "platform/music_player.h"
+
+namespace {
+
+using music_test::first_sound;
+using music_test::last_sound;
+using music_test::ScratchDir;
+
+constexpr int64_t kRate = kMusicSampleRate;
+
+// Mixes `frames` frames in chunks of `chunk`, as an output's callback would. Every sample starts
+// out as a marker value, so a chunk that is not filled completely shows.
+std::vector<int16_t> mix(int64_t frames, uint32_t chunk = 1000) {
+    std::vector<int16_t> out(static_cast<std::size_t>(frames) * 2, 0x5A5A);
+    for (int64_t at = 0; at < frames; at += chunk) {
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(chunk, frames - at));
+        music_core_mix(out.data() + at * 2, n);
+    }
+    return out;
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+uint16_t le16(const std::vector<uint8_t>& b, std::size_t at) {
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+// The samples of a canonical 16-bit stereo WAV file, after checking its header.
+std::vector<int16_t> wav_samples(const std::vector<uint8_t>& wav) {
+    std::vector<int16_t> samples;
+    EXPECT_GE(wav.size(), 44u);
+    if (wav.size() < 44) return samples;
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le32(wav, 16), 16u);
+    EXPECT_EQ(le16(wav, 20), 1);       // integer PCM
+    EXPECT_EQ(le16(wav, 22), 2);       // stereo
+    EXPECT_EQ(le32(wav, 24), 48000u);  // sample rate
+    EXPECT_EQ(le32(wav, 28), 192000u);
+    EXPECT_EQ(le16(wav, 32), 4);
+    EXPECT_EQ(le16(wav, 34), 16);
+    EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
+        samples.push_back(static_cast<int16_t>(le16(wav, i)));
+    return samples;
+}
+
+// Every test starts with the kit fresh and leaves it closed, with all it loaded freed.
+class MusicKit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        std::filesystem::create_directory("DATA");
+    }
+    void TearDown() override {
+        for (void* m : loaded) music_kit_free_module(m);
+        music_kit_close();
+        music_module = nullptr;
+    }
+    void* load(const char* dos_name) {
+        void* m = music_kit_load_module(dos_name);
+        if (m != nullptr) loaded.push_back(m);
+        return m;
+    }
+    void start_kit() {
+        ASSERT_EQ(music_kit_startup(), 1);
+        ASSERT_EQ(music_kit_initialise(), 1);
+        ASSERT_EQ(music_core_device(), MusicDevice::silent);
+    }
+    void write_module(const std::string& name, const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(xm_fixture::write_file(dir.file(name), bytes));
+    }
+
+    ScratchDir dir;
+    std::vector<void*> loaded;
+};
+
+const int64_t kSongFrames = std::llround(8 * xm_fixture::kSecondsPerRow * kRate);
+
+TEST_F(MusicKit, PlayOnceEndsInSilenceAndLoopingKeepsPlaying) {
+    struct Case {
+        int32_t loop;
+        bool sound_after_song;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.loop);
+        start_kit();
+        write_module("DATA/three.xm", xm_fixture::make_module());
+        void* m = load("DATA\\three.xm");
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(music_kit_play_module(m, c.loop), 1);
+        EXPECT_EQ(music_core_current(), m);
+
+        // Three song lengths, mixed in chunks that do not line up with the song's end.
+        const std::vector<int16_t> out = mix(3 * kSongFrames, 1000);
+        EXPECT_EQ(first_sound(out), 0);
+        // The note rings to the last row.
+        EXPECT_NE(first_sound(out, kSongFrames - kRate / 50), -1);
+        EXPECT_LT(first_sound(out, kSongFrames - kRate / 50), kSongFrames);
+        if (c.sound_after_song) {
+            EXPECT_GT(last_sound(out), 3 * kSongFrames - kRate / 50);
+        } else {
+            EXPECT_LE(last_sound(out), kSongFrames);
+            EXPECT_GT(last_sound(out), kSongFrames - kRate / 50);
+            // Playing again starts from the first order.
+            ASSERT_EQ(music_kit_play_module(m, 0), 1);
+            EXPECT_EQ(first_sound(mix(kRate / 10)), 0);
+        }
+        ASSERT_EQ(music_kit_free_module(m), 1);
+        loaded.clear();
+        EXPECT_EQ(music_core_current(), nullptr);
+        EXPECT_EQ(music_kit_close(), 1);
+    }
+}
+
+TEST_F(MusicKit, BadModulesAreSkippedSilently) {
+    const std::vector<uint8_t> good = xm_fixture::make_module();
+    std::mt19937 random(1999);
+    std::vector<uint8_t> noise(4096);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+    std::vector<uint8_t> signed_noise(good.begin(), good.begin() + 16);
+    signed_noise.insert(signed_noise.end(), noise.begin(), noise.end());
+    std::vector<uint8_t> unsigned_module = good;
+    unsigned_module[9] = 'm';  // "Extended module:" is not the signature
+    const std::vector<uint8_t> protracker = xm_fixture::make_protracker_module();
+    std::vector<uint8_t> header_only(good.begin(), good.begin() + 60);
+    std::vector<uint8_t> cut_sample(good.begin(), good.end() - 10);
+    std::vector<uint8_t> signature_only(good.begin(), good.begin() + 16);
+    const std::vector<uint8_t> empty;
+
+    enum Expect { kNull, kLoads, kEither };
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;  // null: no file
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, kNull},
+        {"empty file", &empty, kNull},
+        {"no signature", &unsigned_module, kNull},
+        {"another tracker's format", &protracker, kNull},
+        {"signature only", &signature_only, kNull},
+        {"signature then random bytes", &signed_noise, kEither},
+        {"header without the rest", &header_only, kEither},
+        {"sample data cut short", &cut_sample, kEither},
+        {"good module", &good, kLoads},
+    };
+    start_kit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("DATA/three.xm");
+        if (c.bytes != nullptr) write_module("DATA/three.xm", *c.bytes);
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        void* m = load("DATA\\three.xm");
+        const int32_t played = music_kit_play_module(m, 0);
+        const std::vector<int16_t> out = mix(kRate / 2);
+        const std::string printed =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(printed, "");
+        if (c.expect != kEither) {
+            EXPECT_EQ(m != nullptr, c.expect == kLoads);
+        }
+        EXPECT_EQ(played, m != nullptr ? 1 : 0);
+        // Whatever happened, the whole buffer was written.
+        EXPECT_EQ(std::count(out.begin(), out.end(), int16_t{0x5A5A}), 0);
+        if (m == nullptr) {
+            EXPECT_EQ(first_sound(out), -1);
+        } else {
+            EXPECT_EQ(music_kit_free_module(m), 1);
+        }
+        loaded.clear();
+    }
+}
+
+TEST_F(MusicKit, FileSizeCapIsSixtyFourMebibytes) {
+    start_kit();
+    struct Case {
+        std::uintmax_t size;
+        bool loads;
+    };
+    for (const Case c : {Case{kMusicMaxFileBytes, true}, Case{kMusicMaxFileBytes + 1, false}}) {
+        SCOPED_TRACE(c.size);
+        write_module("DATA/three.xm", xm_fixture::make_module());
+        std::filesystem::resize_file(dir.file("DATA/three.xm"), c.size);  // padded with zeros
+        void* m = load("DATA\\three.xm");
+        EXPECT_EQ(m != nullptr, c.loads);
+        if (m != nullptr) {
+            EXPECT_EQ(music_kit_free_module(m), 1);
+        }
+        loaded.clear();
+    }
+}
+
+TEST_F(MusicKit, HandlesAreCheckedAndFreeingStopsTheMixer) {
+    write_module("DATA/three.xm", xm_fixture::make_module());
+    void* m = load("DATA\\three.xm");
+    ASSERT_NE(m, nullptr);
+    // Nothing plays before initialise, nor a handle the kit did not give out.
+    EXPECT_EQ(music_kit_play_module(m, 0), 0);
+    start_kit();
+    int not_a_module = 0;
+    EXPECT_EQ(music_kit_play_module(nullptr, 0), 0);
+    EXPECT_EQ(music_kit_play_module(&not_a_module, 0), 0);
+    EXPECT_EQ(music_kit_free_module(&not_a_module), 0);
+    EXPECT_EQ(music_kit_free_module(nullptr), 0);
+
+    // A second module replaces the first; freeing the one that plays silences the mixer.
+    void* second = load("DATA\\three.xm");
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+    ASSERT_EQ(music_kit_play_module(second, 0), 1);
+    EXPECT_EQ(music_core_current(), second);
+    EXPECT_EQ(first_sound(mix(kRate / 10)), 0);
+    EXPECT_EQ(music_kit_free_module(second), 1);
+    EXPECT_EQ(music_kit_free_module(second), 0);
+    EXPECT_EQ(music_core_current(), nullptr);
+    EXPECT_EQ(first_sound(mix(kRate / 10)), -1);
+
+    // Close gives the device back once; afterwards nothing plays until the next initialise.
+    EXPECT_EQ(music_kit_close(), 1);
+    EXPECT_EQ(music_kit_close(), 0);
+    EXPECT_EQ(music_core_device(), MusicDevice::none);
+    EXPECT_EQ(music_kit_play_module(m, 0), 0);
+    EXPECT_EQ(music_kit_free_module(m), 1);
+    loaded.clear();
+}
+
+TEST_F(MusicKit, ShowStartsTheModuleAndStopsIt) {
+    struct Case {
+        const char* file;  // where the module is, or null for none
+        bool plays;
+    };
+    const Case cases[] = {
+        {"DATA/three.xm", true},
+        {"DATA/THREE.XM", true},  // names match ignoring case, as on DOS
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file != nullptr ? c.file : "no module");
+        std::filesystem::remove_all("DATA");
+        std::filesystem::create_directory("DATA");
+        if (c.file != nullptr) write_module(c.file, xm_fixture::make_module());
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        music_start();
+        const std::vector<int16_t> out = mix(kRate / 10);
+        const std::string printed =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(music_core_device(), MusicDevice::silent);
+        EXPECT_EQ(music_module != nullptr, c.plays);
+        EXPECT_EQ(music_core_current(), music_module);
+        EXPECT_EQ(first_sound(out) == 0, c.plays);
+
+        music_stop();
+        EXPECT_EQ(music_core_current(), nullptr);
+        EXPECT_EQ(music_core_device(), MusicDevice::none);
+        EXPECT_EQ(music_kit_free_module(music_module), 0);  // already freed
+    }
+}
+
+TEST_F(MusicKit, OfflineRenderHasTheSpanAndIsRepeatable) {
+    start_kit();
+    write_module("DATA/three.xm", xm_fixture::make_module());
+    void* m = load("DATA\\three.xm");
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+
+    char error[256] = "";
+    const std::string first = dir.file("first.wav");
+    const std::string second = dir.file("second.wav");
+    ASSERT_TRUE(capture_write_audio(first.c_str(), 2.0, error, sizeof error)) << error;
+    ASSERT_TRUE(capture_audio_open(second.c_str(), error, sizeof error)) << error;
+    ASSERT_TRUE(capture_write_audio(second.c_str(), 2.0, error, sizeof error)) << error;
+
+    const std::vector<uint8_t> wav = read_bytes(first);
+    EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 4);
+    const std::vector<int16_t> samples = wav_samples(wav);
+    EXPECT_EQ(first_sound(samples), 0);
+    EXPECT_GT(last_sound(samples), kSongFrames - kRate / 50);
+    EXPECT_LE(last_sound(samples), kSongFrames);
+    EXPECT_EQ(read_bytes(second), wav);
+    // Only the finished files are left, and the live module was not moved on by the render.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+    EXPECT_EQ(first_sound(mix(kRate / 100)), 0);
+}
+
+TEST_F(MusicKit, OfflineRenderLengthIsRoundedSeconds) {
+    struct Case {
+        double seconds;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {0.0, 0},
+        {1.0 / 60 + 2.0, 96800},
+        {1.00001, 48000},   // 48000.48
+        {1.000011, 48001},  // 48000.528
+    };
+    // No module plays: the track is silence of the same length.
+    start_kit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const std::string path = dir.file("silent.wav");
+        char error[256] = "";
+        ASSERT_TRUE(capture_write_audio(path.c_str(), c.seconds, error, sizeof error)) << error;
+        const std::vector<int16_t> samples = wav_samples(read_bytes(path));
+        EXPECT_EQ(samples.size(), c.frames * 2);
+        EXPECT_EQ(first_sound(samples), -1);
+    }
+}
+
+TEST_F(MusicKit, OfflineRenderFailuresLeaveNoFile) {
+    start_kit();
+    struct Case {
+        const char* name;
+        double seconds;
+        const char* error_start;
+    };
+    const Case cases[] = {
+        {"no-such-dir/out.wav", 1.0, "cannot write '"},
+        {"out.wav", -1.0, "cannot write '"},
+        {"out.wav", std::nan(""), "cannot write '"},
+        {"out.wav", 30000.0, "cannot write '"},  // more than a WAV file's 4 GiB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.seconds));
+        const std::string path = dir.file(c.name);
+        char error[256] = "";
+        EXPECT_FALSE(capture_write_audio(path.c_str(), c.seconds, error, sizeof error));
+        EXPECT_EQ(std::string(error).rfind(c.error_start, 0), 0u) << error;
+        EXPECT_EQ(std::strchr(error, '\n'), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        // Only DATA is left in the directory.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    }
+    // A file already there under the name stays as it was.
+    const std::string kept = dir.file("kept.wav");
+    ASSERT_TRUE(xm_fixture::write_file(kept, {1, 2, 3}));
+    char error[256] = "";
+    EXPECT_FALSE(capture_write_audio(kept.c_str(), -1.0, error, sizeof error));
+    EXPECT_EQ(read_bytes(kept), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// Runs demo-capture in `dir` with `args`; fills its standard error. Returns the exit status.
+int run_capture(const std::string& dir, const std::vector<std::string>& args, std::string* err) {
+    const std::string err_path = dir + "/capture.err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const int out = open("/dev/null", O_WRONLY);
+        const int e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || e < 0) _exit(127);
+        dup2(out, 1);
+        dup2(e, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(DEMO_CAPTURE_PATH));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    const std::vector<uint8_t> bytes = read_bytes(err_path);
+    err->assign(bytes.begin(), bytes.end());
+    std::filesystem::remove(err_path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CaptureAudio, TrackCoversThePresentedFramesAndThePauseSameEveryRun) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::filesystem::create_directory("DATA");
+    ASSERT_TRUE(xm_fixture::write_file("DATA/three.xm", xm_fixture::make_module()));
+    // Escape from the start: one presented frame, then the track's 2 seconds.
+    ASSERT_TRUE(xm_fixture::write_file(
+        "keys.txt", {'0', ' ', 'p', 'r', 'e', 's', 's', ' ', 'e', 's', 'c', '\n'}));
+    std::string err;
+    ASSERT_EQ(run_capture(dir.path(), {"--keys", "keys.txt", "--audio", "a.wav"}, &err), 0) << err;
+    ASSERT_EQ(run_capture(dir.path(), {"--keys", "keys.txt", "--audio", "b.wav"}, &err), 0) << err;
+    const std::vector<uint8_t> a = read_bytes(dir.file("a.wav"));
+    const std::vector<int16_t> samples = wav_samples(a);
+    EXPECT_EQ(samples.size(), std::size_t{96800} * 2);  // round((1 / 60 + 2) * 48000)
+    EXPECT_EQ(first_sound(samples), 0);
+    EXPECT_EQ(read_bytes(dir.file("b.wav")), a);
+}
+
+TEST(CaptureAudio, UnwritableTrackStopsBeforeTheShow) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string err;
+    EXPECT_EQ(run_capture(dir.path(), {"--audio", "no-such-dir/a.wav"}, &err), 1);
+    EXPECT_EQ(err.rfind("demo-capture: cannot write 'no-such-dir/a.wav': ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Error.log")));  // the show never started
+    EXPECT_EQ(run_capture(dir.path(), {"--audio"}, &err), 2);
+}
+
+}  // namespace

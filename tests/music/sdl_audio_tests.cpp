@@ -1,0 +1,237 @@
+// The window host's sound output on its own: the kit over SDL audio, without a display. SDL picks
+// its driver from SDL_AUDIODRIVER, so each case names one: a driver that does not exist and an
+// ALSA device that does not exist (both must fall back to the silent device without a word), and
+// SDL's "disk" driver, a real output that writes what the callback mixed to a file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "music/music_helpers.h"
+#include "music/xm_fixture.h"
+#include "platform/common/music_core.h"
+#include "platform/music_player.h"
+
+// Counts allocations made on a thread that asked for it. Every plain form of new and delete is
+// replaced, so that all of them pair malloc with free (also under the sanitizers).
+namespace {
+thread_local bool counting_allocations = false;
+std::atomic<long> allocations{0};
+
+void* counted_malloc(std::size_t size) noexcept {
+    if (counting_allocations) ++allocations;
+    return std::malloc(size > 0 ? size : 1);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = counted_malloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = counted_malloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return counted_malloc(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return counted_malloc(size);
+}
+// GCC cannot see through the inlined replacements that these pairs match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+using music_test::first_sound;
+using music_test::ScratchDir;
+
+struct Environment {
+    const char* name;
+    const char* value;
+};
+
+// Sets the variables for the scope of one case and puts the old values back.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::vector<Environment> values) {
+        for (const Environment& e : values) {
+            const char* old = std::getenv(e.name);
+            saved_.push_back({e.name, old != nullptr, old != nullptr ? old : ""});
+            setenv(e.name, e.value, 1);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const Saved& s : saved_) {
+            if (s.was_set) {
+                setenv(s.name.c_str(), s.value.c_str(), 1);
+            } else {
+                unsetenv(s.name.c_str());
+            }
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        bool was_set;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+};
+
+// Starts the kit as the show does and plays the fixture from DATA\three.xm in the current
+// directory. Returns the module's handle.
+void* start_fixture() {
+    std::filesystem::create_directory("DATA");
+    xm_fixture::write_file("DATA/three.xm", xm_fixture::make_module());
+    music_kit_startup();
+    music_kit_initialise();
+    music_kit_nothing(0);
+    void* m = music_kit_load_module("DATA\\three.xm");
+    music_kit_play_module(m, 0);
+    return m;
+}
+
+TEST(SdlAudio, NoDeviceFallsBackToTheSilentOneQuietly) {
+    const std::vector<Environment> cases[] = {
+        {{"SDL_AUDIODRIVER", "no-such-driver"}},
+        {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "no-such-device"}},
+    };
+    for (const std::vector<Environment>& c : cases) {
+        SCOPED_TRACE(std::string(c.back().name) + "=" + c.back().value);
+        ScratchDir dir;
+        ASSERT_TRUE(dir.ok());
+        ScopedEnvironment environment(c);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        void* m = start_fixture();
+        const MusicDevice device = music_core_device();
+        const int32_t freed = music_kit_free_module(m);
+        const int32_t closed = music_kit_close();
+        const std::string printed =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(device, MusicDevice::silent);
+        EXPECT_NE(m, nullptr);
+        EXPECT_EQ(freed, 1);
+        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(printed, "");
+    }
+}
+
+// Waits up to 10 seconds for a file to reach `bytes` bytes.
+bool wait_for_size(const std::string& path, std::uintmax_t bytes) {
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size >= bytes) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(SdlAudio, OutputDeviceMixesTheModuleOnItsOwnThread) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string raw = dir.file("output.raw");
+    ScopedEnvironment environment(
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.c_str()}});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    void* m = start_fixture();
+    const MusicDevice device = music_core_device();
+    // A quarter of a second of output, then the module is freed while the device runs.
+    const bool mixed = wait_for_size(raw, 48000);
+    const int32_t freed = music_kit_free_module(m);
+    const int32_t closed = music_kit_close();
+    const std::string printed =
+        testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(device, MusicDevice::output);
+    EXPECT_TRUE(mixed);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(printed, "");
+
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    EXPECT_NE(first_sound(samples), -1);
+}
+
+TEST(SdlAudio, ProcessEndsCleanlyWhileTheMusicPlays) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string raw = dir.file("output.raw");
+    ScopedEnvironment environment(
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.c_str()}});
+    // The show never stops the music: the process ends with the callback's thread running.
+    EXPECT_EXIT(
+        {
+            start_fixture();
+            wait_for_size(raw, 4096);
+            std::exit(music_core_device() == MusicDevice::output ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "^$");
+}
+
+// What the output's callback runs: no allocation while the song plays, nor in the silence after
+// it. (The library itself makes a few bytes' bookkeeping allocation once, in the call that passes
+// the song's end; that call is left out of the count.)
+TEST(SdlAudio, MixingAllocatesNothing) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ScopedEnvironment environment(std::vector<Environment>{{"SDL_AUDIODRIVER", "no-such-driver"}});
+    void* m = start_fixture();
+    ASSERT_NE(m, nullptr);
+    std::vector<int16_t> buffer(1024 * 2);
+    const int song_buffers = static_cast<int>(8 * xm_fixture::kSecondsPerRow * 48000 / 1024);
+    long during_song = 0;
+    long after_song = 0;
+    for (int i = 0; i < 3 * song_buffers; ++i) {
+        const bool counted = i < song_buffers - 1 || i > song_buffers + 1;
+        const long before = allocations.load();
+        counting_allocations = counted;
+        music_core_mix(buffer.data(), 1024);
+        counting_allocations = false;
+        (i < song_buffers ? during_song : after_song) += allocations.load() - before;
+    }
+    EXPECT_EQ(during_song, 0);
+    EXPECT_EQ(after_song, 0);
+    EXPECT_EQ(first_sound(buffer), -1);  // the last buffer was past the end
+    music_kit_free_module(m);
+    music_kit_close();
+}
+
+}  // namespace
