@@ -114,9 +114,14 @@ const types = {
   '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
 };
 
+// Every path the server was asked for, worklet modules included (the page's own request
+// events do not show those).
+const served = [];
+
 function serveSite() {
   const server = http.createServer((req, res) => {
     const pathname = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    served.push(pathname);
     const file = path.join(site, pathname === '/' ? 'index.html' : pathname);
     if (!file.startsWith(site + path.sep)) {
       res.writeHead(403).end();
@@ -260,6 +265,12 @@ describe('the page', () => {
     }
     assert.equal(sample.hashes, sample.presented);
     assert.equal(fnv1aHex(rgb, 0, rgb.length), sample.last, 'the canvas is not the last frame');
+    // The music plays, through the player in the page's own folder.
+    await page.waitForFunction(() => window.demo.audioSeconds > 1, null, { timeout: 15000 });
+    assert.equal(await page.evaluate(() => window.demo.audio), 'playing');
+    for (const file of ['chiptune3.worklet.js', 'libopenmpt.worklet.js']) {
+      assert.ok(served.includes(`/chiptune3/${file}`), `${file} did not come from the page's folder`);
+    }
     const distinct = new Set(await page.evaluate(() => window.demo.hashes));
     assert.ok(distinct.size > 1, 'the show presented one and the same frame throughout');
     assert.notEqual(sample.last, before, 'the canvas did not change after the click');
@@ -332,11 +343,13 @@ describe('the page', () => {
     await page.close();
   });
 
-  test('keys reach the show as their scan code set 1 bytes; Alt+Enter and the button toggle ' +
-       'fullscreen at a whole scale', async () => {
+  test('a key starts the show; keys reach it as their scan code set 1 bytes; Alt+Enter and ' +
+       'the button toggle fullscreen at a whole scale', async () => {
     const { page, record } = await openPage();
-    await page.click('#overlay');
+    // A key starts the show as a click does; that key is not the show's.
+    await page.keyboard.press('Space');
     await page.waitForFunction(() => window.demo.framesPresented >= 5, null, { timeout: 20000 });
+    await page.waitForFunction(() => window.demo.audio === 'playing', null, { timeout: 10000 });
     for (const key of ['KeyN', 'ArrowUp', 'NumpadEnter', 'Pause']) {
       await page.keyboard.press(key, { delay: 30 });
     }
