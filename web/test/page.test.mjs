@@ -409,6 +409,21 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('window.demoRunScript starts a scripted show: Escape held from the start ends it after ' +
+       'one frame', async () => {
+    const { page, record } = await openPage();
+    assert.equal(await page.evaluate(() => window.demoRunScript('0 press esc\n')), '');
+    await waitForEnd(page, 20000);
+    const demo = await page.evaluate(() => window.demo);
+    assert.equal(demo.framesPresented, 1);
+    assert.equal(demo.stderr.match(frameRateLine)[1], '1');
+    assert.equal(demo.stdout, greetings());
+    assert.equal(await page.evaluate(() => window.demoRunScript('0 press esc\n')),
+                 'the show has already started');
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
   test('a key script that cannot be read is reported and the show does not start', async () => {
     const { page } = await openPage(`?keys=${encodeURIComponent('10 press esc\n12 jump n\n')}`);
     await page.click('#overlay');
