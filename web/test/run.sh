@@ -21,4 +21,4 @@ if [ ! -d "$here/node_modules/playwright-core" ] ||
 fi
 
 cd "$here"
-exec node --test --test-reporter=spec page.test.mjs
+exec node --test page.test.mjs
