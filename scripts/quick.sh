@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 
 packages=(cmake make g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth ffmpeg clang libclang-rt-14-dev)
+          libbenchmark-dev xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
