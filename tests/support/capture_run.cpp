@@ -8,17 +8,17 @@
 #include "support/temp_dir.h"
 
 CaptureRun run_capture(const std::string& script, bool want_raw, const std::string& setup,
-                       const std::string& extra) {
+                       const std::string& extra, const std::string& prefix) {
     TempDir dir;
-    std::string command;
+    std::string command = "(";
     if (!setup.empty()) command += "(" + setup + ") && ";
-    command += std::string("'") + DEMO_CAPTURE_PATH + "'";
+    command += prefix + " '" + DEMO_CAPTURE_PATH + "'";
     if (!script.empty()) {
         write_text_file("keys.txt", script);
         command += " --keys keys.txt";
     }
     if (want_raw) command += " --raw frames.rgb";
-    command += " " + extra + " >stdout.txt 2>stderr.txt </dev/null";
+    command += " " + extra + ") >stdout.txt 2>stderr.txt </dev/null";
     const int raw_status = std::system(command.c_str());
     CaptureRun run;
     run.status = WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -1;

@@ -15,9 +15,11 @@ struct CaptureRun {
 };
 
 // `script` is the key script's text ("" for none). `setup` is a shell command run in the
-// directory first (for DATA fixtures). `extra` is appended to the command line.
+// directory first (for DATA fixtures). `extra` is appended to the command line, which may go on
+// with more shell commands; `prefix` goes before the program (as "env NAME=value"). Standard
+// output and error of the whole line are collected.
 CaptureRun run_capture(const std::string& script, bool want_raw, const std::string& setup = "",
-                       const std::string& extra = "");
+                       const std::string& extra = "", const std::string& prefix = "");
 
 // 64-bit FNV-1a of one frame, for regression tables.
 uint64_t frame_hash(const uint8_t* frame);
