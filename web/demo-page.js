@@ -295,7 +295,7 @@ function showEnded(status) {
   errorLogPanel.textContent = demo.errorLog !== '' ? demo.errorLog : '(no Error.log was written)';
   demo.exitStatus = status;
   demo.phase = 'ended';
-  for (const code of held) held.delete(code);
+  held.clear();
   setStatus('The show has ended. Reload the page to watch it again.');
 }
 
