@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The whole web build, into build-web/ beside this repository's sources:
+#   build-web/native  a desktop build without window or tests: it generates DATA (and builds
+#                     demo-capture, which the page's tests compare frames with)
+#   build-web/wasm    the emscripten build of the show
+#   build-web/site    the page: serve this folder (python3 -m http.server) and open index.html
+# Needs Debian's emscripten, cmake, g++, pkg-config, libopenmpt-dev, nodejs and npm. The music
+# player (chiptune3: libopenmpt as an AudioWorklet) comes from the npm registry the first time.
+#
+# DATA bundled into the page: $DEMO_WEB_DATA if set, else a DATA directory beside this
+# repository's README (your own files), else the generated one. Without any, the page is built
+# without DATA and the show reports the missing files, as it would on a bare disk.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out="$root/build-web"
+site="$out/site"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+need() {
+    command -v "$1" >/dev/null 2>&1 || {
+        echo "web/build.sh: '$1' is missing (Debian package: $2)" >&2
+        exit 1
+    }
+}
+need emcmake emscripten
+need cmake cmake
+need node nodejs
+need npm npm
+
+# Emscripten's JavaScript optimizer finds Debian's acorn there.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+echo "== desktop helper build (DATA, demo-capture)" >&2
+cmake -S "$root" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DDEMO_WITH_SDL=OFF \
+    -DDEMO_WITH_TESTS=OFF -DDEMO_WITH_BENCHMARKS=OFF >/dev/null
+targets=(demo-capture)
+native_targets=$(cmake --build "$out/native" --target help)
+if grep -qw 'datagen_data' <<<"$native_targets"; then
+    targets+=(datagen_data)
+fi
+cmake --build "$out/native" -j"$jobs" --target "${targets[@]}"
+
+data=${DEMO_WEB_DATA:-}
+if [ -z "$data" ]; then
+    if [ -d "$root/DATA" ]; then
+        data="$root/DATA"
+    elif [ -d "$out/native/DATA" ]; then
+        data="$out/native/DATA"
+    fi
+fi
+if [ -n "$data" ]; then
+    data=$(cd "$data" && pwd)
+    echo "== DATA for the page: $data" >&2
+else
+    echo "web/build.sh: no DATA found; the page is built without it" >&2
+fi
+
+# The page's tests run demo-capture on the same DATA.
+printf '%s\n' "$data" >"$out/DATA_SOURCE"
+
+echo "== music player (chiptune3)" >&2
+if [ ! -f "$root/web/node_modules/chiptune3/libopenmpt.worklet.js" ] ||
+   [ "$root/web/package-lock.json" -nt "$root/web/node_modules/.package-lock.json" ]; then
+    (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+echo "== web build" >&2
+emcmake cmake -S "$root/web" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
+    -DDEMO_WEB_DATA="$data" -DDEMO_WEB_SITE="$site" >/dev/null
+cmake --build "$out/wasm" -j"$jobs"
+
+echo "== page" >&2
+mkdir -p "$site/chiptune3"
+cp "$root/web/index.html" "$root/web/demo-page.js" "$site/"
+chiptune="$root/web/node_modules/chiptune3"
+cp "$chiptune/chiptune3.js" "$chiptune/chiptune3.worklet.js" "$chiptune/libopenmpt.worklet.js" \
+    "$chiptune/LICENSE" "$site/chiptune3/"
+# chiptune3's licence covers its own code and says the compiled libopenmpt keeps its BSD licence;
+# the text of that licence is taken from Debian's libopenmpt package.
+copyright=/usr/share/doc/libopenmpt0/copyright
+if [ ! -f "$copyright" ]; then
+    echo "web/build.sh: $copyright is missing (Debian package: libopenmpt0)" >&2
+    exit 1
+fi
+{
+    echo "libopenmpt, compiled to WebAssembly inside libopenmpt.worklet.js"
+    echo
+    awk '/^Files: \*$/ {on = 1} on && /^$/ {exit} on' "$copyright"
+    echo
+    # The licence's own paragraph: "License: BSD-3-clause" after a blank line, then its text.
+    awk 'prev == "" && /^License: BSD-3-clause$/ {on = 1; prev = $0; next}
+         on && /^[^ ]/ {exit}
+         on {sub(/^ /, ""); if ($0 == ".") $0 = ""; print}
+         {prev = $0}' "$copyright"
+} >"$site/chiptune3/LICENSE-libopenmpt.txt"
+
+echo "The page is in $site: serve it with (cd '$site' && python3 -m http.server 8000 --bind 127.0.0.1)" >&2
