@@ -1,7 +1,5 @@
 #include "input/keyboard.h"
 
-#include <atomic>
-
 #include "platform/console.h"
 #include "platform/keyboard_source.h"
 
@@ -23,11 +21,11 @@ static KeySequence key_sequences[kMaxKeySequences];
 static int32_t key_sequence_count = 0;
 
 static inline uint8_t load(const uint8_t& byte) {
-    return std::atomic_ref<const uint8_t>(byte).load(std::memory_order_relaxed);
+    return __atomic_load_n(&byte, __ATOMIC_RELAXED);
 }
 
 static inline void store(uint8_t& byte, uint8_t value) {
-    std::atomic_ref<uint8_t>(byte).store(value, std::memory_order_relaxed);
+    __atomic_store_n(&byte, value, __ATOMIC_RELAXED);
 }
 
 void keyboard_interrupt(uint8_t scan_byte) {

@@ -198,7 +198,7 @@ TEST(Show, FeedbackMixesWithTheFrameBeforeTheLastZoomedCopy) {
 
 // Every presented frame of a run, folded into one number.
 uint64_t run_hash(const ShowRun& run) {
-    uint64_t h = 1469598103934665603ull;
+    uint64_t h = 14695981039346656037ull;
     for (const PresentRecord& r : run.presents) {
         for (int i = 0; i < 8; ++i) {
             h ^= (r.hash >> (8 * i)) & 0xFF;
@@ -218,17 +218,17 @@ TEST(Show, RegressionHashesOfScriptedRuns) {
         uint64_t hash;
     };
     const Case cases[] = {
-        {"no keys", "", 1201, 0x3b71bc1dd6392d84ull},
+        {"no keys", "", 1201, 0x04986b6b4fb398d7ull},
         {"every toggle",
          "30 press m\n31 release m\n60 press s\n61 release s\n90 press p\n91 release p\n"
          "95 press p\n96 release p\n120 press v\n121 release v\n250 press r\n251 release r\n"
          "640 press n\n641 release n\n700 press c\n701 release c\n705 press 1\n720 release 1\n"
          "800 press c\n801 release c\n850 press s\n851 release s\n",
-         1201, 0x4566f9b51cd6cf88ull},
+         1201, 0x563092934283086aull},
         {"held keys through the transitions",
          "100 press c\n110 release c\n380 press 1\n500 release 1\n390 press m\n395 release m\n"
          "900 press v\n903 release v\n990 press esc\n",
-         991, 0x8903ea2f2c996176ull},
+         991, 0xbf438aefb7609075ull},
     };
     for (const Case& c : cases) {
         const ShowRun run = run_show(c.script);

@@ -24,7 +24,7 @@ std::vector<uint32_t> wanted;
 uint32_t presented = 0;
 
 uint64_t hash_rgb(const uint8_t* rgb, size_t size) {
-    uint64_t h = 1469598103934665603ull;
+    uint64_t h = 14695981039346656037ull;
     for (size_t i = 0; i < size; ++i) {
         h ^= rgb[i];
         h *= 1099511628211ull;

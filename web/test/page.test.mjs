@@ -55,11 +55,10 @@ const frameRateLine = / Message -->  \d+\.\d{6} Frames pro second \( (\d+) Frame
 
 // ---- 64-bit FNV-1a over RGB24 frames, in 16-bit limbs ---------------------------------------
 
-// With the offset basis of the desktop tests' frame_hash (tests/support/capture_run.cpp),
-// 1469598103934665603 = 0x14650fb0739d0383, so that hashes can be compared with their tables;
-// the prime is FNV's 0x100000001b3 = 2^40 + 0x1b3.
+// The same hash as the desktop tests' frame_hash (tests/support/capture_run.cpp): FNV's offset
+// basis 0xcbf29ce484222325 and prime 0x100000001b3 = 2^40 + 0x1b3.
 function fnv1aHex(bytes, offset, length) {
-  let h0 = 0x0383, h1 = 0x739d, h2 = 0x0fb0, h3 = 0x1465;
+  let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
   for (let i = offset, end = offset + length; i < end; ++i) {
     h0 ^= bytes[i];
     const r0 = h0 * 0x1b3;

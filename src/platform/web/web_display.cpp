@@ -105,7 +105,7 @@ void vbe_restore_text_mode() {
 }
 
 uint64_t web_fnv1a(const uint8_t* data, uint32_t length) {
-    uint64_t h = 1469598103934665603ull;
+    uint64_t h = 14695981039346656037ull;
     for (uint32_t i = 0; i < length; ++i) {
         h ^= data[i];
         h *= 1099511628211ull;
