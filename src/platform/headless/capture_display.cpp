@@ -62,6 +62,11 @@ void vbe_restore_text_mode() {
     active_mode = ModeInfo{};
 }
 
+void capture_rewind_display() {
+    vbe_restore_text_mode();
+    frames_presented = 0;
+}
+
 // Frames as the viewer saw them: RGB24, rows top to bottom; 5-6-5 pixels widened by repeating
 // their top bits.
 void capture_frame_rgb(uint8_t* out) {

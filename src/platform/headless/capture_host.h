@@ -10,3 +10,7 @@ const uint8_t* capture_framebuffer(ModeInfo* info);
 void capture_frame_rgb(uint8_t* out);
 // Delivers the scripted key events due after `frames` presented frames.
 void capture_deliver_events(uint32_t frames);
+// Back to the state of a fresh process: no frames presented, no event delivered, no handler
+// attached, the framebuffer given back (capture_reset_show).
+void capture_rewind_display();
+void capture_rewind_keyboard();

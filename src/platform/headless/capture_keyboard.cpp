@@ -26,3 +26,8 @@ void capture_deliver_events(uint32_t frames) {
         for (uint8_t i = 0; i < event.byte_count; ++i) attached(event.bytes[i]);
     }
 }
+
+void capture_rewind_keyboard() {
+    attached = nullptr;
+    next_event = 0;
+}

@@ -1,0 +1,82 @@
+#include "support/show_here.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/demo.h"
+#include "driver/random.h"
+#include "driver/show.h"
+#include "graphics/video.h"
+#include "platform/headless/capture.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/rerun.h"
+#include "support/capture_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A show has at most 1201 presents; the margin only guards against a miscount.
+constexpr std::size_t kRecordRoom = 4096;
+
+ShowHere* recording = nullptr;
+void (*present_hook)() = nullptr;
+
+void record(const uint8_t* rgb, int32_t width, int32_t height) {
+    if (present_hook != nullptr) present_hook();
+    if (recording->presents.size() >= kRecordRoom) return;
+    PresentRecord r{};
+    r.frame_counter = frame_counter;
+    r.feedback_on = feedback_on;
+    r.invert_on = invert_on;
+    r.blur_on = blur_on;
+    r.plasma_on = plasma_on;
+    r.landscape_on = landscape_on;
+    r.radial_blur_on = radial_blur_on;
+    r.depth16_on = depth16_on;
+    r.bits_per_pixel = video_mode.mode_info.bits_per_pixel;
+    r.rand_state = rand_state;
+    r.hash = width == 320 && height == 240 ? frame_hash(rgb) : 0;
+    recording->presents.push_back(r);
+}
+
+}  // namespace
+
+ShowHere run_show_here(const std::string& script, void (*on_present)()) {
+    ShowHere run{false, {}, {}, {}, {}};
+    std::vector<KeyEvent> events(script.size() / 2 + 1);
+    uint32_t count = 0;
+    char error[160];
+    if (!parse_key_script(script.data(), script.size(), events.data(),
+                          static_cast<uint32_t>(events.size()), &count, error, sizeof error))
+        return run;
+    TempDir dir;
+    std::filesystem::create_directory_symlink(DEMO_DATA_DIR, "DATA");
+    run.presents.reserve(kRecordRoom);
+    recording = &run;
+    present_hook = on_present;
+
+    capture_reset_show();
+    capture_settings = CaptureSettings{events.data(), count, record, 60, 1};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = demo_main();
+    run.err = testing::internal::GetCapturedStderr();
+    run.out = testing::internal::GetCapturedStdout();
+    capture_settings = CaptureSettings{nullptr, 0, nullptr, 60, 1};
+    capture_reset_show();
+
+    recording = nullptr;
+    present_hook = nullptr;
+    run.ok = status == 0;
+    run.log = read_text_file("Error.log");
+    return run;
+}
+
+bool same_present(const PresentRecord& a, const PresentRecord& b) {
+    return a.frame_counter == b.frame_counter && a.feedback_on == b.feedback_on &&
+           a.invert_on == b.invert_on && a.blur_on == b.blur_on && a.plasma_on == b.plasma_on &&
+           a.landscape_on == b.landscape_on && a.radial_blur_on == b.radial_blur_on &&
+           a.depth16_on == b.depth16_on && a.bits_per_pixel == b.bits_per_pixel &&
+           a.rand_state == b.rand_state && a.hash == b.hash;
+}
