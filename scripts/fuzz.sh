@@ -20,9 +20,10 @@ for target in "$build"/fuzz/*_fuzz; do
     name=$(basename "$target" _fuzz)
     mkdir -p "$scratch/$name"
     cp -r "$root/fuzz/corpus/$name/." "$scratch/$name/" 2>/dev/null || true
-    # Each target runs in its own directory: the show writes Error.log where it runs.
+    # Each target runs in its own directory, and makes its files there: the show writes
+    # Error.log where it runs.
     mkdir -p "$scratch/run-$name"
-    (cd "$scratch/run-$name" && "$target" -max_total_time="$seconds" -rss_limit_mb=4096 \
+    (cd "$scratch/run-$name" && TMPDIR="$scratch/run-$name" "$target" -max_total_time="$seconds" -rss_limit_mb=4096 \
         -timeout=20 -artifact_prefix="$scratch/run-$name/" "$scratch/$name" \
         >"$scratch/$name.log" 2>&1) &
     pids+=($!)
