@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -61,6 +62,31 @@ TEST(Files, OpenReadsThroughTheMapping) {
     std::fclose(f);
     EXPECT_STREQ(buffer, "module");
     EXPECT_EQ(files_open("..\\x", "w"), nullptr);
+}
+
+TEST(Files, OnlyRegularFilesOpen) {
+    TempDir dir;
+    std::filesystem::create_directories("DATA/PIC/LOGO.BMP");
+    write_text_file("real.bmp", "BM");
+    std::filesystem::create_symlink("../../real.bmp", "DATA/PIC/linked.bmp");
+    ASSERT_EQ(mkfifo("DATA/three.xm", 0600), 0);
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"DATA\\PIC\\LOGO.BMP", "rb", false},  // a directory
+        {"DATA\\PIC\\LOGO.BMP", "w+", false},
+        {"DATA\\three.xm", "rb", false},        // a pipe: opening it would wait for a writer
+        {"DATA\\PIC\\linked.bmp", "rb", true},  // a link to a regular file
+        {"DATA\\PIC\\new.bmp", "wb", true},     // not there yet: created
+    };
+    for (const Case& c : cases) {
+        std::FILE* f = files_open(c.name, c.mode);
+        EXPECT_EQ(f != nullptr, c.opens) << c.name << " " << c.mode;
+        if (f != nullptr) std::fclose(f);
+    }
 }
 
 }  // namespace

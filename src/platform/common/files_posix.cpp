@@ -86,8 +86,16 @@ bool files_map_name(const char* dos_name, char* out, std::size_t size) {
     return true;
 }
 
+// The show's files are regular files: a directory of the same name is not one of them (and
+// would read as an empty file), and opening a pipe or a device could stall the show for good.
+static bool regular_or_absent(const char* path) {
+    struct stat st;
+    return stat(path, &st) != 0 || S_ISREG(st.st_mode);
+}
+
 std::FILE* files_open(const char* dos_name, const char* mode) {
     char path[4096];
     if (!files_map_name(dos_name, path, sizeof path)) return nullptr;
+    if (!regular_or_absent(path)) return nullptr;
     return std::fopen(path, mode);
 }
