@@ -75,7 +75,11 @@ void dropouts(Canvas& c, Rng& rng) {
     for (int i = 0; i < 5; ++i) {
         const int x0 = 90 + rng.below(140);
         const int y0 = 50 + rng.below(140);
-        c.fill_rect(x0, y0, 6 + rng.below(18), 3 + rng.below(6), kNearWhite);
+        // Drawn one at a time: the order of a call's arguments is the compiler's choice. The
+        // height comes first, as the files were first generated.
+        const int h = 3 + rng.below(6);
+        const int w = 6 + rng.below(18);
+        c.fill_rect(x0, y0, w, h, kNearWhite);
     }
 }
 
