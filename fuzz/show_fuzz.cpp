@@ -52,6 +52,9 @@ const DataSet kDataSets[] = {
     {{{-1, 0, 0}, {-1, 0, 0}, {8, 8, 16}, {8, 8, 32}, {-1, 0, 0}}, DataSet::kNoiseModule},
     // Thin and odd shapes.
     {{{320, 241, 8}, {3, 1000, 24}, {1, 240, 24}, {640, 1, 8}, {2, 2, 24}}, DataSet::kNoiseModule},
+    // The longest sides the reader takes.
+    {{{16384, 1, 24}, {1, 16384, 8}, {16384, 2, 8}, {2, 16384, 24}, {16384, 1, 24}},
+     DataSet::kModule},
     // Larger than the frame everywhere.
     {{{400, 300, 24}, {400, 300, 24}, {400, 300, 24}, {400, 300, 8}, {400, 300, 24}},
      DataSet::kModule},
