@@ -9,10 +9,13 @@ build="$root/build"
 
 packages=(cmake make g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libgmock-dev
           libbenchmark-dev xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev)
+# The tests also build and check the web page: emscripten, a headless browser and Node.js.
+test_packages=(emscripten chromium)
 
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    local wanted=("${packages[@]}" "$@")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -42,7 +45,11 @@ case "$action" in
         exec "$build/demo"
         ;;
     test)
-        install_missing
+        if command -v npm >/dev/null 2>&1; then
+            install_missing "${test_packages[@]}"
+        else
+            install_missing "${test_packages[@]}" nodejs npm
+        fi
         build_all
         (cd "$build" && ctest --output-on-failure -j"$(nproc)")
         # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -56,6 +63,8 @@ case "$action" in
         cmake --build "$root/build-clang" -j"$(nproc)"
         (cd "$root/build-clang" && ctest --output-on-failure -j"$(nproc)")
         bash "$root/scripts/fuzz.sh" 30
+        # The same show compiled to WebAssembly, in headless Chromium.
+        bash "$root/web/test/run.sh"
         ;;
     *)
         echo "usage: $0 run|test" >&2

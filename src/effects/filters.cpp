@@ -1,17 +1,23 @@
 #include "effects/filters.h"
 
-#include <array>
 #include <bit>
 #include <cstring>
 
 #include "graphics/video.h"
 
+// Bytes laid out in memory as given, read as one word (whatever the host's byte order).
+template <typename Word, size_t N>
+static Word word_of(const uint8_t (&bytes)[N]) {
+    static_assert(sizeof(Word) == N);
+    Word w;
+    std::memcpy(&w, bytes, N);
+    return w;
+}
+
 // Bytes 0 to 2 of a pixel (the colour) and byte 3 (alpha), as masks over a pixel loaded whole.
-static const uint32_t kColourMask =
-    std::bit_cast<uint32_t>(std::array<uint8_t, 4>{255, 255, 255, 0});
+static const uint32_t kColourMask = word_of<uint32_t>({255, 255, 255, 0});
 static const uint32_t kAlphaMask = ~kColourMask;
-static const uint64_t kColourMask2 =
-    std::bit_cast<uint64_t>(std::array<uint8_t, 8>{255, 255, 255, 0, 255, 255, 255, 0});
+static const uint64_t kColourMask2 = word_of<uint64_t>({255, 255, 255, 0, 255, 255, 255, 0});
 
 static inline uint64_t load8(const uint8_t* p) {
     uint64_t v;

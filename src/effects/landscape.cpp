@@ -172,15 +172,18 @@ void render_landscape(int32_t x, int32_t y, float heading) {
     const int32_t reference = ground - voxel_camera.altitude;
     const double left = static_cast<double>(heading) - static_cast<double>(kFov);
     const double right = static_cast<double>(heading) + static_cast<double>(kFov);
+    // The two edge directions are the same for every slice: the same values, taken once.
+    const double cos_left = std::cos(left), sin_left = std::sin(left);
+    const double cos_right = std::cos(right), sin_right = std::sin(right);
     const double fx = static_cast<double>(x);
     const double fy = static_cast<double>(y);
     for (int32_t d = 0; d < voxel_camera.view_distance; d += (d >> 6) + 1) {
         const int32_t scale = 25600 / (d + 1);
         const double dist = static_cast<double>(d) * 65536.0;
-        const int32_t x0 = static_cast<int32_t>(fx + std::cos(left) * dist);
-        const int32_t y0 = static_cast<int32_t>(fy + std::sin(left) * dist);
-        const int32_t x1 = static_cast<int32_t>(fx + std::cos(right) * dist);
-        const int32_t y1 = static_cast<int32_t>(fy + std::sin(right) * dist);
+        const int32_t x0 = static_cast<int32_t>(fx + cos_left * dist);
+        const int32_t y0 = static_cast<int32_t>(fy + sin_left * dist);
+        const int32_t x1 = static_cast<int32_t>(fx + cos_right * dist);
+        const int32_t y1 = static_cast<int32_t>(fy + sin_right * dist);
         render_slice(x0, y0, x1, y1, reference, scale);
     }
 }

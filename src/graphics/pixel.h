@@ -1,5 +1,6 @@
 // The pixel writer: the single door through which everything the show draws enters back_buffer.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "graphics/video.h"
@@ -24,6 +25,23 @@ inline uint8_t blend_with_factor(uint8_t old_value, uint8_t value, double factor
 // Blends one channel: alpha/255 of the old value stays. alpha must be 1..255.
 inline uint8_t blend_channel(uint8_t old_value, uint8_t value, uint8_t alpha) {
     return blend_with_factor(old_value, value, blend_factor(alpha));
+}
+
+// One alpha's blend as a table. The blend's double terms are exact, so the truncated sum is
+// value + floor((old - value) * factor): one lookup by the difference, for callers that blend
+// many pixels at the same alpha. Gives exactly what blend_channel gives.
+struct BlendTable {
+    int16_t delta[511];  // by old - value + 255
+};
+
+inline void make_blend_table(uint8_t alpha, BlendTable* table) {
+    const double factor = blend_factor(alpha);
+    for (int32_t d = -255; d <= 255; ++d)
+        table->delta[d + 255] = static_cast<int16_t>(std::floor(static_cast<double>(d) * factor));
+}
+
+inline uint8_t blend_from_table(const BlendTable& table, uint8_t old_value, uint8_t value) {
+    return static_cast<uint8_t>(value + table.delta[old_value - value + 255]);
 }
 
 // Stores a pixel of the frame at an address known to be inside it.

@@ -149,8 +149,17 @@ static void present_16() {
     uint16_t* out = reinterpret_cast<uint16_t*>(convert_buffer);
     const uint8_t* in = back_buffer;
     const int32_t n = video_mode.pixel_count;
-    for (int32_t i = 0; i < n; ++i, in += 4) {
-        out[i] = static_cast<uint16_t>(vbe_pack_rgb(in[2], in[1], in[0]));
+    const ModeInfo& m = video_mode.mode_info;
+    if (m.red_mask_size == 5 && m.red_field_position == 11 && m.green_mask_size == 6 &&
+        m.green_field_position == 5 && m.blue_mask_size == 5 && m.blue_field_position == 0) {
+        // The common 5-6-5 layout with constant shifts, which the compiler vectorises.
+        for (int32_t i = 0; i < n; ++i, in += 4) {
+            out[i] = static_cast<uint16_t>((in[2] >> 3) << 11 | (in[1] >> 2) << 5 | in[0] >> 3);
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i, in += 4) {
+            out[i] = static_cast<uint16_t>(vbe_pack_rgb(in[2], in[1], in[0]));
+        }
     }
     std::memcpy(framebuffer, convert_buffer,
                 static_cast<std::size_t>(video_mode.display_dwords) * 4);

@@ -22,10 +22,15 @@ struct AlphaRule {
     uint8_t value;  // otherwise: the low 8 bits of the argument
 };
 
+// The blend of the current call, when it blends at one alpha.
+BlendTable call_blend;
+
 AlphaRule alpha_rule(int16_t alpha) {
     if (alpha <= -2) return {false, false, 0};
     if (alpha == -1) return {true, true, 0};
-    return {true, false, static_cast<uint8_t>(alpha & 0xFF)};
+    const uint8_t value = static_cast<uint8_t>(alpha & 0xFF);
+    if (value != 0) make_blend_table(value, &call_blend);
+    return {true, false, value};
 }
 
 // The colour a keyed blit leaves out.
@@ -61,6 +66,16 @@ bool is_key(const uint8_t* s, const Key& key) {
     return s[0] == key.blue && s[1] == key.green && s[2] == key.red;
 }
 
+void copy_masked(uint8_t* __restrict dst, const uint8_t* __restrict src, int32_t count,
+                 uint32_t mask) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, src + static_cast<std::ptrdiff_t>(i) * 4, 4);
+        v &= mask;
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(i) * 4, &v, 4);
+    }
+}
+
 // One destination run of count pixels from dst on. Source pixel i is at src + 4 * columns[i]
 // when mapped, at src + 4 * i otherwise.
 template <bool kMapped, bool kKeyed>
@@ -83,6 +98,12 @@ void draw_run(uint8_t* dst, const uint8_t* src, const int32_t* columns, int32_t 
         uint32_t mask, key_word;
         std::memcpy(&mask, mask_bytes, 4);
         std::memcpy(&key_word, key_bytes, 4);
+        if constexpr (!kMapped && !kKeyed) {
+            // A picture and the frame never share memory: a plain masked copy, which the
+            // compiler vectorises.
+            copy_masked(dst, src, count, mask);
+            return;
+        }
         for (int32_t i = 0; i < count; ++i) {
             uint32_t v;
             std::memcpy(&v, source(i), 4);
@@ -91,14 +112,14 @@ void draw_run(uint8_t* dst, const uint8_t* src, const int32_t* columns, int32_t 
             std::memcpy(dst + static_cast<std::ptrdiff_t>(i) * 4, &v, 4);
         }
     } else {
-        const double factor = blend_factor(rule.value);
+        const BlendTable& blend = call_blend;
         for (int32_t i = 0; i < count; ++i) {
             const uint8_t* s = source(i);
             if (kKeyed && is_key(s, key)) continue;
             uint8_t* d = dst + static_cast<std::ptrdiff_t>(i) * 4;
-            d[0] = blend_with_factor(d[0], s[0], factor);
-            d[1] = blend_with_factor(d[1], s[1], factor);
-            d[2] = blend_with_factor(d[2], s[2], factor);
+            d[0] = blend_from_table(blend, d[0], s[0]);
+            d[1] = blend_from_table(blend, d[1], s[1]);
+            d[2] = blend_from_table(blend, d[2], s[2]);
         }
     }
 }

@@ -2,16 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/show_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const std::string kBanner =
-    "+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n"
-    "+this is a selfcreating ErrorLogFile                                          +\n"
-    "+do not edit                                                                  +\n"
-    "+                                                                 99'Quorvindl+\n"
-    "+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n\n";
 
 TEST(ErrorLog, CleanRunLeavesBannerAndVerdict) {
     TempDir dir;
@@ -21,7 +15,7 @@ TEST(ErrorLog, CleanRunLeavesBannerAndVerdict) {
     open_error_log(2);
     close_error_log();
     const std::string screen = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(read_text_file("Error.log"), kBanner + "\n\n\nNo Errors  -->  Have a nice day");
+    EXPECT_EQ(read_text_file("Error.log"), kLogBanner + "\n\n\nNo Errors  -->  Have a nice day");
     EXPECT_EQ(screen, "\n\n\nNo Errors  -->  Have a nice day");
 }
 
@@ -34,7 +28,7 @@ TEST(ErrorLog, ErrorsAreNumberedAndTheVerdictGoesToTheScreenOnly) {
     report_error("second");
     close_error_log();
     const std::string screen = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(read_text_file("Error.log"), kBanner + "\nError 1 --> first\nError 2 --> second");
+    EXPECT_EQ(read_text_file("Error.log"), kLogBanner + "\nError 1 --> first\nError 2 --> second");
     EXPECT_EQ(screen,
               "\nError 1 --> first\nError 2 --> second\n\nErrors detected --> ErrorLogFile");
     EXPECT_EQ(error_count, 2);
@@ -73,7 +67,7 @@ TEST(ErrorLog, OutputModesAndMessageTargets) {
     error_count = 1;
     close_error_log();
     EXPECT_EQ(screen, "\n Message --> shown both");
-    EXPECT_EQ(read_text_file("Error.log"), kBanner + "to fileboth");
+    EXPECT_EQ(read_text_file("Error.log"), kLogBanner + "to fileboth");
     error_count = 0;
 }
 

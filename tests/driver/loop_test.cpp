@@ -4,15 +4,9 @@
 #include <string>
 
 #include "support/capture_run.h"
+#include "support/show_texts.h"
 
 namespace {
-
-const std::string kBanner =
-    "+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n"
-    "+this is a selfcreating ErrorLogFile                                          +\n"
-    "+do not edit                                                                  +\n"
-    "+                                                                 99'Quorvindl+\n"
-    "+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n\n";
 
 std::string greetings() {
     std::string s;
@@ -75,7 +69,7 @@ TEST(FrameLoop, EscapeEndings) {
 
 TEST(FrameLoop, CleanRunLeavesACleanLog) {
     const CaptureRun run = run_capture("0 press esc\n", false, "mkdir -p DATA/PIC DATA/SCREEN");
-    EXPECT_EQ(run.log.substr(0, kBanner.size()), kBanner);
+    EXPECT_EQ(run.log.substr(0, kLogBanner.size()), kLogBanner);
 }
 
 TEST(Capture, CommandLineErrorsStopBeforeTheShow) {

@@ -15,6 +15,7 @@
 #include "graphics/video.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/key_script.h"
+#include "support/frame_hash.h"
 #include "support/show_record.h"
 
 namespace {
@@ -22,15 +23,6 @@ namespace {
 std::FILE* out = nullptr;
 std::vector<uint32_t> wanted;
 uint32_t presented = 0;
-
-uint64_t hash_rgb(const uint8_t* rgb, size_t size) {
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= rgb[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 void record(const uint8_t* rgb, int32_t width, int32_t height) {
     PresentRecord r{};
@@ -45,7 +37,7 @@ void record(const uint8_t* rgb, int32_t width, int32_t height) {
     r.bits_per_pixel = video_mode.mode_info.bits_per_pixel;
     r.rand_state = rand_state;
     const bool full_size = width == 320 && height == 240;
-    r.hash = full_size ? hash_rgb(rgb, 320 * 240 * 3) : 0;
+    r.hash = full_size ? frame_hash(rgb) : 0;
     r.has_pixels =
         full_size && std::find(wanted.begin(), wanted.end(), presented) != wanted.end() ? 1 : 0;
     std::fwrite(&r, sizeof r, 1, out);

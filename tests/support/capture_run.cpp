@@ -31,12 +31,3 @@ CaptureRun run_capture(const std::string& script, bool want_raw, const std::stri
     }
     return run;
 }
-
-uint64_t frame_hash(const uint8_t* frame) {
-    uint64_t h = 14695981039346656037ull;
-    for (int i = 0; i < 320 * 240 * 3; ++i) {
-        h ^= frame[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}

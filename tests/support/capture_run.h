@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/frame_hash.h"
+
 struct CaptureRun {
     int status;                // exit status (-1 when it did not exit normally)
     std::string out;           // standard output
@@ -20,6 +22,3 @@ struct CaptureRun {
 // output and error of the whole line are collected.
 CaptureRun run_capture(const std::string& script, bool want_raw, const std::string& setup = "",
                        const std::string& extra = "", const std::string& prefix = "");
-
-// 64-bit FNV-1a of one frame, for regression tables.
-uint64_t frame_hash(const uint8_t* frame);

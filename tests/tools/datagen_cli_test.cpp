@@ -48,7 +48,13 @@ protected:
         fs::remove(log);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+    std::string quoted(const fs::path& p) {
+        // Built by appending: g++ 12 warns falsely about "'" + string at -O3.
+        std::string q = "'";
+        q += p.string();
+        q += "'";
+        return q;
+    }
     std::string err;
 };
 

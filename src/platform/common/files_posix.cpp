@@ -34,6 +34,17 @@ static bool exists(const char* path) {
     return stat(path, &st) == 0;
 }
 
+// Appends "/name" (or "name" at the start) to the path of `used` bytes in out.
+static bool append_component(char* out, std::size_t size, std::size_t* used, const char* name) {
+    const std::size_t length = std::strlen(name);
+    const std::size_t separator = *used > 0 ? 1 : 0;
+    if (*used + separator + length >= size) return false;
+    if (separator != 0) out[(*used)++] = '/';
+    std::memcpy(out + *used, name, length + 1);
+    *used += length;
+    return true;
+}
+
 bool files_map_name(const char* dos_name, char* out, std::size_t size) {
     if (dos_name == nullptr || size == 0) return false;
     // Absolute paths and drive letters would leave the current directory tree.
@@ -41,8 +52,7 @@ bool files_map_name(const char* dos_name, char* out, std::size_t size) {
         return false;
     std::size_t used = 0;
     out[0] = '\0';
-    const char* p = dos_name;
-    while (*p != '\0') {
+    for (const char* p = dos_name; *p != '\0';) {
         const char* end = p;
         while (*end != '\0' && *end != '\\' && *end != '/') ++end;
         const std::size_t length = static_cast<std::size_t>(end - p);
@@ -50,40 +60,23 @@ bool files_map_name(const char* dos_name, char* out, std::size_t size) {
         if (length == 0 || length >= sizeof component) return false;
         std::memcpy(component, p, length);
         component[length] = '\0';
+        p = *end != '\0' ? end + 1 : end;
         if (std::strcmp(component, "..") == 0) return false;
-        if (std::strcmp(component, ".") != 0) {
-            // Try the exact name first; otherwise the one entry that matches ignoring case.
-            const std::size_t base = used;
-            const std::size_t need = base + (base > 0 ? 1 : 0) + length;
-            if (need >= size) return false;
-            if (base > 0) out[used++] = '/';
-            std::memcpy(out + used, component, length + 1);
-            if (!exists(out)) {
-                char found[256];
-                out[base] = '\0';
-                if (find_case_insensitive(out, component, found, sizeof found)) {
-                    const std::size_t found_length = std::strlen(found);
-                    if (base + (base > 0 ? 1 : 0) + found_length >= size) return false;
-                    used = base;
-                    if (base > 0) out[used++] = '/';
-                    std::memcpy(out + used, found, found_length + 1);
-                    used += found_length;
-                    p = end;
-                    if (*p != '\0') ++p;
-                    continue;
-                }
-                // Not there under any case: keep the name as given (a file about to be created).
-                used = base;
-                if (base > 0) out[used++] = '/';
-                std::memcpy(out + used, component, length + 1);
-            }
-            used += length;
-        }
-        p = end;
-        if (*p != '\0') ++p;
+        if (std::strcmp(component, ".") == 0) continue;
+
+        // The exact name if it exists; otherwise the one entry that matches it ignoring case;
+        // otherwise the name as given (a file about to be created).
+        const std::size_t base = used;
+        if (!append_component(out, size, &used, component)) return false;
+        if (exists(out)) continue;
+        out[base] = '\0';
+        char found[256];
+        const char* name =
+            find_case_insensitive(out, component, found, sizeof found) ? found : component;
+        used = base;
+        if (!append_component(out, size, &used, name)) return false;
     }
-    if (used == 0) return false;
-    return true;
+    return used > 0;
 }
 
 // The show's files are regular files: a directory of the same name is not one of them (and

@@ -224,8 +224,11 @@ int main(int argc, char** argv) {
     capture_settings.events = events.data();
     capture_settings.event_count = static_cast<uint32_t>(events.size());
     capture_settings.fps = options.fps;
-    capture_settings.frame_sink = write_frame;
-    progress_begin(kExpectedFrames);
+    const bool progress = progress_begin(kExpectedFrames);
+    // Without outputs the frames need not be converted at all: the run measures the show alone.
+    const bool outputs =
+        raw_out != nullptr || options.png_dir != nullptr || options.video != nullptr;
+    capture_settings.frame_sink = outputs || progress ? write_frame : nullptr;
     const int status = demo_main();
     progress_end();
 
@@ -243,8 +246,8 @@ int main(int argc, char** argv) {
     // The track spans the presented frames and then the 2-second pause.
     bool have_wav = false;
     if (options.audio != nullptr || options.video != nullptr) {
-        const double seconds =
-            static_cast<double>(frames_written) / options.fps + static_cast<double>(kPauseSeconds);
+        const double seconds = static_cast<double>(capture_frames_presented()) / options.fps +
+                               static_cast<double>(kPauseSeconds);
         char error[512];
         have_wav = capture_write_audio(wav_path, seconds, error, sizeof error);
         if (!have_wav) {

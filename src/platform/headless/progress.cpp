@@ -28,10 +28,11 @@ void draw(uint32_t done) {
 
 }  // namespace
 
-void progress_begin(uint32_t expected_frames) {
+bool progress_begin(uint32_t expected_frames) {
     enabled = isatty(STDERR_FILENO) == 1;
     expected = expected_frames;
     started = last_drawn = std::chrono::steady_clock::now();
+    return enabled;
 }
 
 void progress_frame(uint32_t frames_done) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
-void progress_begin(uint32_t expected_frames);
+// Returns whether the bar is shown.
+bool progress_begin(uint32_t expected_frames);
 void progress_frame(uint32_t frames_done);
 void progress_end();

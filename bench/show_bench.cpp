@@ -1,0 +1,173 @@
+// Whole frames of each kind the no-key show presents, and the whole show through demo-capture.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "diagnostics/error_log.h"
+#include "driver/demo.h"
+#include "driver/random.h"
+#include "driver/show.h"
+#include "effects/landscape.h"
+#include "effects/plasma.h"
+#include "graphics/video.h"
+#include "images/image.h"
+
+extern char** environ;
+
+namespace {
+
+// The show's state between two passes, to start a pass again and again from the same point.
+struct Snapshot {
+    int32_t frame_counter;
+    uint8_t flags[7];
+    uint32_t rand_state;
+    VoxelCamera camera;
+    PlasmaPhases phases;
+};
+
+uint8_t* const kFlags[7] = {&feedback_on,  &invert_on,      &blur_on,   &plasma_on,
+                            &landscape_on, &radial_blur_on, &depth16_on};
+
+Snapshot take_snapshot() {
+    Snapshot s{frame_counter, {}, rand_state, voxel_camera, plasma_phases};
+    for (int i = 0; i < 7; ++i) s.flags[i] = *kFlags[i];
+    return s;
+}
+
+void restore(const Snapshot& s) {
+    frame_counter = s.frame_counter;
+    for (int i = 0; i < 7; ++i) *kFlags[i] = s.flags[i];
+    rand_state = s.rand_state;
+    voxel_camera = s.camera;
+    plasma_phases = s.phases;
+}
+
+void one_pass() {
+    clear_frame();
+    show_frame_body();
+    present_frame();
+    frame_counter += 1;
+}
+
+// Start-up as the show does it (without keyboard, mouse and music), from the generated DATA, then
+// the passes before `pass`.
+bool start_show_at(int32_t pass) {
+    static bool started = false;
+    if (!started) {
+        const std::string dir = std::filesystem::temp_directory_path() / "demo-bench";
+        std::filesystem::create_directories(dir);
+        std::error_code ignored;
+        std::filesystem::create_directory_symlink(DEMO_DATA_DIR, dir + "/DATA", ignored);
+        if (chdir(dir.c_str()) != 0) return false;
+        error_output_mode = -1;
+        build_trig_tables();
+        if (set_video_mode(320, 240, 32) != 1) return false;
+        init_landscape();
+        logo_image = load_bmp("DATA\\PIC\\LOGO.BMP");
+        disturb_image = load_bmp("DATA\\PIC\\disturb3.BMP");
+        drimsel_image = load_bmp("DATA\\PIC\\drimsel.BMP");
+        testcard_image = load_bmp("DATA\\PIC\\testcard.BMP");
+        vurtek_image = load_bmp("DATA\\PIC\\vurtek.BMP");
+        started = true;
+    }
+    static Snapshot at_start = take_snapshot();
+    restore(at_start);
+    while (frame_counter < pass) {
+        if (frame_counter == 400) {
+            frame_counter = 401;  // the fly-in is benchmarked on its own
+            continue;
+        }
+        one_pass();
+    }
+    return logo_image.pixels != nullptr;
+}
+
+// args: the pass whose whole frame (clear, body, present) is timed.
+void BM_show_pass(benchmark::State& state) {
+    const int32_t pass = static_cast<int32_t>(state.range(0));
+    if (!start_show_at(pass)) {
+        state.SkipWithError("no DATA");
+        return;
+    }
+    const Snapshot before = take_snapshot();
+    for (auto _ : state) {
+        restore(before);
+        one_pass();
+    }
+}
+// Logo only; radial blur and inversion; radial blur and landscape; landscape, inversion and the
+// jittered picture; landscape, inversion and count-down; plasma, inversion and count-down;
+// count-down; test card and count-down; the last pass.
+BENCHMARK(BM_show_pass)
+    ->ArgName("pass")
+    ->Arg(50)
+    ->Arg(101)
+    ->Arg(170)
+    ->Arg(210)
+    ->Arg(260)
+    ->Arg(320)
+    ->Arg(350)
+    ->Arg(920)
+    ->Arg(1000);
+
+// The 200 steps of each transition, timed together; the counter reports one step.
+void BM_transition(benchmark::State& state) {
+    const bool opening = state.range(0) == 0;
+    if (!start_show_at(opening ? 400 : 1001)) {
+        state.SkipWithError("no DATA");
+        return;
+    }
+    const Snapshot before = take_snapshot();
+    for (auto _ : state) {
+        restore(before);
+        if (opening) {
+            one_pass();  // the pass with counter 400 holds the fly-in
+        } else {
+            show_closing_transition();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_transition)->ArgName("closing")->Arg(0)->Arg(1);
+
+// The whole no-key show, 1201 presented frames, in a demo-capture process without outputs. The
+// counter cpu_ms is the child's own CPU time.
+void BM_whole_show_capture(benchmark::State& state) {
+    const std::string dir = std::filesystem::temp_directory_path() / "demo-bench";
+    double cpu_ms = 0;
+    for (auto _ : state) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(DEMO_CAPTURE_PATH), nullptr};
+        pid_t pid = -1;
+        const std::string here = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        const int rc = posix_spawn(&pid, DEMO_CAPTURE_PATH, &actions, nullptr, argv, environ);
+        std::filesystem::current_path(here);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        if (rc != 0 || waitpid(pid, &status, 0) != pid || status != 0) {
+            state.SkipWithError("demo-capture failed");
+            return;
+        }
+        getrusage(RUSAGE_CHILDREN, &after);
+        const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        cpu_ms +=
+            ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime);
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu_ms / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_whole_show_capture)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
