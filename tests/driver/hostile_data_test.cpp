@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "support/capture_run.h"
+#include "support/show_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-const std::string kBanner =
-    "+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n"
-    "+this is a selfcreating ErrorLogFile                                          +\n"
-    "+do not edit                                                                  +\n"
-    "+                                                                 99'Quorvindl+\n"
-    "+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n\n";
 const std::string kCleanVerdict = "\n\n\nNo Errors  -->  Have a nice day";
 const std::string kErrorVerdict = "\n\nErrors detected --> ErrorLogFile";
 
@@ -137,9 +132,9 @@ TEST(HostileData, EveryRunEndsNormallyAndReportsWhatWentWrong) {
         if (!c.log_readable)
             EXPECT_EQ(run.log, "");
         else if (c.errors.empty())
-            EXPECT_EQ(run.log, kBanner + kCleanVerdict);
+            EXPECT_EQ(run.log, kLogBanner + kCleanVerdict);
         else
-            EXPECT_EQ(run.log, kBanner + lines) << "no verdict in the file";
+            EXPECT_EQ(run.log, kLogBanner + lines) << "no verdict in the file";
     }
 }
 

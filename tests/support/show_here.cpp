@@ -11,7 +11,7 @@
 #include "platform/headless/capture.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/rerun.h"
-#include "support/capture_run.h"
+#include "support/frame_hash.h"
 #include "support/temp_dir.h"
 
 namespace {
