@@ -59,6 +59,8 @@ TEST(HostileData, EveryRunEndsNormallyAndReportsWhatWentWrong) {
         std::string setup;  // run in the show's directory before it starts
         std::vector<std::string> errors;
         bool log_readable;
+        const char* script = "";
+        const char* passes = "801";  // as the frame-rate line counts them
     };
     const Case cases[] = {
         {"no DATA at all", "true", kAllPicturesMissing, true},
@@ -108,6 +110,10 @@ TEST(HostileData, EveryRunEndsNormallyAndReportsWhatWentWrong) {
          {},
          true},
         {"DATA\\SCREEN missing", copy_data + " && rm -r DATA/SCREEN", {}, true},
+        {"no DATA, Escape after 50 frames", "true", kAllPicturesMissing, true, "50 press esc\n",
+         "51"},
+        {"no DATA, both depths", "true", kAllPicturesMissing, true,
+         "10 press c\n11 release c\n700 press c\n703 release c\n"},
         {"Error.log cannot be created", copy_data + " && mkdir Error.log", {}, false},
         {"Error.log cannot be created and a picture is missing",
          copy_data + " && mkdir Error.log && rm DATA/PIC/vurtek.BMP",
@@ -120,11 +126,12 @@ TEST(HostileData, EveryRunEndsNormallyAndReportsWhatWentWrong) {
     ASSERT_FALSE(clean.out.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CaptureRun run = run_capture("", false, c.setup);
+        const CaptureRun run = run_capture(c.script, false, c.setup);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, clean.out) << "the greeting block";
-        // The whole show ran: 801 passes, so both transitions and the pause too.
-        EXPECT_NE(run.err.find(" Frames pro second ( 801 Frames )  "), std::string::npos)
+        // As far as the keys let it: 801 passes is the whole show, transitions and pause too.
+        EXPECT_NE(run.err.find(std::string(" Frames pro second ( ") + c.passes + " Frames )  "),
+                  std::string::npos)
             << run.err;
         const std::string lines = error_lines(c.errors);
         const std::string verdict = c.errors.empty() ? kCleanVerdict : kErrorVerdict;
