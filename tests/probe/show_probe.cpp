@@ -25,19 +25,8 @@ std::vector<uint32_t> wanted;
 uint32_t presented = 0;
 
 void record(const uint8_t* rgb, int32_t width, int32_t height) {
-    PresentRecord r{};
-    r.frame_counter = frame_counter;
-    r.feedback_on = feedback_on;
-    r.invert_on = invert_on;
-    r.blur_on = blur_on;
-    r.plasma_on = plasma_on;
-    r.landscape_on = landscape_on;
-    r.radial_blur_on = radial_blur_on;
-    r.depth16_on = depth16_on;
-    r.bits_per_pixel = video_mode.mode_info.bits_per_pixel;
-    r.rand_state = rand_state;
+    PresentRecord r = current_present_record(rgb, width, height);
     const bool full_size = width == 320 && height == 240;
-    r.hash = full_size ? frame_hash(rgb) : 0;
     r.has_pixels =
         full_size && std::find(wanted.begin(), wanted.end(), presented) != wanted.end() ? 1 : 0;
     std::fwrite(&r, sizeof r, 1, out);

@@ -25,19 +25,7 @@ void (*present_hook)() = nullptr;
 void record(const uint8_t* rgb, int32_t width, int32_t height) {
     if (present_hook != nullptr) present_hook();
     if (recording->presents.size() >= kRecordRoom) return;
-    PresentRecord r{};
-    r.frame_counter = frame_counter;
-    r.feedback_on = feedback_on;
-    r.invert_on = invert_on;
-    r.blur_on = blur_on;
-    r.plasma_on = plasma_on;
-    r.landscape_on = landscape_on;
-    r.radial_blur_on = radial_blur_on;
-    r.depth16_on = depth16_on;
-    r.bits_per_pixel = video_mode.mode_info.bits_per_pixel;
-    r.rand_state = rand_state;
-    r.hash = width == 320 && height == 240 ? frame_hash(rgb) : 0;
-    recording->presents.push_back(r);
+    recording->presents.push_back(current_present_record(rgb, width, height));
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 // display's refresh rate as the window's vsync does.
 #include <emscripten.h>
 
-#include <cstdlib>
-#include <cstring>
-
+#include "platform/common/memory_framebuffer.h"
 #include "platform/common/vbe_modes.h"
 #include "platform/display.h"
 #include "platform/web/web_host.h"
@@ -21,8 +19,7 @@ EM_JS(void, web_report_frame_hash, (uint32_t high, uint32_t low),
       { Module.demoHost.frameHash(high >>> 0, low >>> 0); });
 EM_ASYNC_JS(void, web_wait_for_animation_frame, (), { await Module.demoHost.nextFrame(); });
 
-static uint8_t* framebuffer = nullptr;
-static ModeInfo active_mode = {};
+static MemoryFramebuffer framebuffer = {};
 static uint32_t frames_presented = 0;
 
 // Big enough for the largest listed mode.
@@ -38,48 +35,18 @@ int32_t vbe_get_mode_info(int32_t mode, ModeInfo* info) {
 }
 
 uint8_t* vbe_set_mode(int32_t mode) {
-    ModeInfo info;
-    if (!vbe_mode_describe(mode & ~kVbeLinearFramebufferFlag, &info)) return nullptr;
-    const std::size_t bytes = static_cast<std::size_t>(info.x_resolution) *
-                              static_cast<std::size_t>(info.y_resolution) *
-                              static_cast<std::size_t>(info.bits_per_pixel / 8);
-    uint8_t* block = static_cast<uint8_t*>(std::realloc(framebuffer, bytes > 0 ? bytes : 1));
-    if (block == nullptr) return nullptr;
-    framebuffer = block;
-    std::memset(framebuffer, 0, bytes);
-    active_mode = info;
-    web_canvas_set_size(info.x_resolution, info.y_resolution);
-    return framebuffer;
-}
-
-// The frame as the viewer sees it, RGB24 rows top to bottom: 32-bit pixels are blue, green, red,
-// unused; 5-6-5 pixels are widened by repeating their top bits; 8 and 24 bits show black.
-static void frame_to_rgb(int32_t pixels) {
-    if (active_mode.bits_per_pixel == 32) {
-        for (int32_t i = 0; i < pixels; ++i) {
-            rgb_frame[i * 3 + 0] = framebuffer[i * 4 + 2];
-            rgb_frame[i * 3 + 1] = framebuffer[i * 4 + 1];
-            rgb_frame[i * 3 + 2] = framebuffer[i * 4 + 0];
-        }
-    } else if (active_mode.bits_per_pixel == 16) {
-        for (int32_t i = 0; i < pixels; ++i) {
-            const uint32_t v = framebuffer[i * 2] | (framebuffer[i * 2 + 1] << 8);
-            const uint32_t r5 = (v >> 11) & 31, g6 = (v >> 5) & 63, b5 = v & 31;
-            rgb_frame[i * 3 + 0] = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
-            rgb_frame[i * 3 + 1] = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
-            rgb_frame[i * 3 + 2] = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
-        }
-    } else {
-        std::memset(rgb_frame, 0, static_cast<std::size_t>(pixels) * 3);
-    }
+    uint8_t* pixels = memory_framebuffer_set_mode(&framebuffer, mode);
+    if (pixels != nullptr)
+        web_canvas_set_size(framebuffer.mode.x_resolution, framebuffer.mode.y_resolution);
+    return pixels;
 }
 
 void vbe_frame_presented() {
-    const int32_t width = active_mode.x_resolution;
-    const int32_t height = active_mode.y_resolution;
+    const int32_t width = framebuffer.mode.x_resolution;
+    const int32_t height = framebuffer.mode.y_resolution;
     const int32_t pixels = width * height;
-    if (framebuffer != nullptr && pixels > 0) {
-        frame_to_rgb(pixels);
+    if (framebuffer.pixels != nullptr && pixels > 0) {
+        memory_framebuffer_rgb(framebuffer, rgb_frame);
         for (int32_t i = 0; i < pixels; ++i) {
             rgba_frame[i * 4 + 0] = rgb_frame[i * 3 + 0];
             rgba_frame[i * 4 + 1] = rgb_frame[i * 3 + 1];
@@ -98,9 +65,7 @@ void vbe_frame_presented() {
 }
 
 void vbe_restore_text_mode() {
-    std::free(framebuffer);
-    framebuffer = nullptr;
-    active_mode = ModeInfo{};
+    memory_framebuffer_release(&framebuffer);
     web_canvas_text_mode();
 }
 

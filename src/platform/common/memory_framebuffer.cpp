@@ -1,0 +1,49 @@
+#include "platform/common/memory_framebuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/common/vbe_modes.h"
+
+uint8_t* memory_framebuffer_set_mode(MemoryFramebuffer* framebuffer, int32_t mode) {
+    ModeInfo info;
+    if (!vbe_mode_describe(mode & ~kVbeLinearFramebufferFlag, &info)) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(info.x_resolution) *
+                              static_cast<std::size_t>(info.y_resolution) *
+                              static_cast<std::size_t>(info.bits_per_pixel / 8);
+    void* block = std::realloc(framebuffer->pixels, bytes > 0 ? bytes : 1);
+    if (block == nullptr) return nullptr;
+    framebuffer->pixels = static_cast<uint8_t*>(block);
+    std::memset(framebuffer->pixels, 0, bytes);
+    framebuffer->mode = info;
+    return framebuffer->pixels;
+}
+
+void memory_framebuffer_release(MemoryFramebuffer* framebuffer) {
+    std::free(framebuffer->pixels);
+    framebuffer->pixels = nullptr;
+    framebuffer->mode = ModeInfo{};
+}
+
+void memory_framebuffer_rgb(const MemoryFramebuffer& framebuffer, uint8_t* out) {
+    const uint8_t* in = framebuffer.pixels;
+    const int32_t n = framebuffer.mode.x_resolution * framebuffer.mode.y_resolution;
+    if (in == nullptr || n <= 0) return;
+    if (framebuffer.mode.bits_per_pixel == 32) {
+        for (int32_t i = 0; i < n; ++i) {
+            out[i * 3 + 0] = in[i * 4 + 2];
+            out[i * 3 + 1] = in[i * 4 + 1];
+            out[i * 3 + 2] = in[i * 4 + 0];
+        }
+    } else if (framebuffer.mode.bits_per_pixel == 16) {
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t v = in[i * 2] | (in[i * 2 + 1] << 8);
+            const uint32_t r5 = (v >> 11) & 31, g6 = (v >> 5) & 63, b5 = v & 31;
+            out[i * 3 + 0] = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
+            out[i * 3 + 1] = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
+            out[i * 3 + 2] = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
+        }
+    } else {
+        std::memset(out, 0, static_cast<std::size_t>(n) * 3);
+    }
+}

@@ -1,0 +1,22 @@
+// A framebuffer in host memory for the listed modes, for hosts that store or draw the presented
+// frames themselves (the headless sink, the web page).
+#pragma once
+#include <cstdint>
+
+#include "platform/display.h"
+
+struct MemoryFramebuffer {
+    uint8_t* pixels;  // x_resolution * y_resolution * bits_per_pixel / 8 bytes, or null
+    ModeInfo mode;
+};
+
+// Switches to a listed mode (a mode number, with or without the linear-framebuffer flag): the
+// pixels are resized and zeroed. Returns them, or null for a mode not in the list or no memory.
+uint8_t* memory_framebuffer_set_mode(MemoryFramebuffer* framebuffer, int32_t mode);
+
+void memory_framebuffer_release(MemoryFramebuffer* framebuffer);
+
+// The frame as the viewer sees it, RGB24 rows top to bottom, into out (x_resolution *
+// y_resolution * 3 bytes): 32-bit pixels are blue, green, red, unused; 5-6-5 pixels are widened
+// by repeating their top bits; 8 and 24 bits show black.
+void memory_framebuffer_rgb(const MemoryFramebuffer& framebuffer, uint8_t* out);
