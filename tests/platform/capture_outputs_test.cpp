@@ -50,7 +50,7 @@ TEST(CaptureOutputs, VideosHoldTheFramesThePauseAndTheMusic) {
                         "--video " + f + " --scale 2 --fps 30 && (" +
                             probe_command(f, "v:0", "codec_name,width,height,nb_read_frames") +
                             " && " + probe_command(f, "a:0", "codec_name,sample_rate,channels") +
-                            " && ffprobe -v error -show_entries format=nb_streams -of "
+                            " && ffprobe -v error -show_entries format=nb_streams,duration -of "
                             "default=noprint_wrappers=1 " +
                             f + ") >&2 && ls >&2");
         ASSERT_EQ(run.status, 0) << run.err;
@@ -59,8 +59,12 @@ TEST(CaptureOutputs, VideosHoldTheFramesThePauseAndTheMusic) {
              {std::string("codec_name=") + c.codec, std::string("width=640"),
               std::string("height=480"), std::string("nb_read_frames=91"),
               std::string("codec_name=") + c.audio, std::string("sample_rate=48000"),
-              std::string("channels=2"), std::string("nb_streams=2")}) {
-            EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << c.file << ": " << line;
+              std::string("channels=2"), std::string("nb_streams=2"),
+              // 91 frames at 30 a second, give or take the containers' rounding.
+              std::string("duration=3.0")}) {
+            const std::string wanted = line.rfind("duration=", 0) == 0 ? line : line + "\n";
+            EXPECT_NE(run.err.find(wanted), std::string::npos) << c.file << ": " << line << "\n"
+                                                               << run.err;
         }
         EXPECT_EQ(run.err.find("part"), std::string::npos) << "no temporary file is left";
     }
