@@ -70,11 +70,7 @@ bool start_show_at(int32_t pass) {
         build_trig_tables();
         if (set_video_mode(320, 240, 32) != 1) return false;
         init_landscape();
-        logo_image = load_bmp("DATA\\PIC\\LOGO.BMP");
-        disturb_image = load_bmp("DATA\\PIC\\disturb3.BMP");
-        drimsel_image = load_bmp("DATA\\PIC\\drimsel.BMP");
-        testcard_image = load_bmp("DATA\\PIC\\testcard.BMP");
-        vurtek_image = load_bmp("DATA\\PIC\\vurtek.BMP");
+        load_pictures();
         started = true;
     }
     static Snapshot at_start = take_snapshot();

@@ -22,6 +22,14 @@ Image drimsel_image = {};
 Image testcard_image = {};
 Image vurtek_image = {};
 
+void load_pictures() {
+    logo_image = load_bmp("DATA\\PIC\\LOGO.BMP");
+    disturb_image = load_bmp("DATA\\PIC\\disturb3.BMP");
+    drimsel_image = load_bmp("DATA\\PIC\\drimsel.BMP");
+    testcard_image = load_bmp("DATA\\PIC\\testcard.BMP");
+    vurtek_image = load_bmp("DATA\\PIC\\vurtek.BMP");
+}
+
 static void start_up() {
     open_error_log(2);
     keyboard_install();
@@ -31,11 +39,7 @@ static void start_up() {
     set_video_mode(320, 240, 32);
     init_landscape();
     mouse_set_ranges();
-    logo_image = load_bmp("DATA\\PIC\\LOGO.BMP");
-    disturb_image = load_bmp("DATA\\PIC\\disturb3.BMP");
-    drimsel_image = load_bmp("DATA\\PIC\\drimsel.BMP");
-    testcard_image = load_bmp("DATA\\PIC\\testcard.BMP");
-    vurtek_image = load_bmp("DATA\\PIC\\vurtek.BMP");
+    load_pictures();
     stats_start();
     music_start();
 }

@@ -13,5 +13,8 @@ extern Image drimsel_image;
 extern Image testcard_image;
 extern Image vurtek_image;
 
+// Loads the five pictures from DATA\PIC, in the show's order (a start-up step).
+void load_pictures();
+
 // The show, from start-up to the greeting block. Returns the process exit status.
 int demo_main();
