@@ -1,4 +1,4 @@
-// Whole frames of each kind the no-key show presents, and the whole show through demo-capture.
+// Whole frames of each kind the no-key show presents, and the whole show through three-capture.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -61,10 +61,10 @@ void one_pass() {
 bool start_show_at(int32_t pass) {
     static bool started = false;
     if (!started) {
-        const std::string dir = std::filesystem::temp_directory_path() / "demo-bench";
+        const std::string dir = std::filesystem::temp_directory_path() / "three-bench";
         std::filesystem::create_directories(dir);
         std::error_code ignored;
-        std::filesystem::create_directory_symlink(DEMO_DATA_DIR, dir + "/DATA", ignored);
+        std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir + "/DATA", ignored);
         if (chdir(dir.c_str()) != 0) return false;
         error_output_mode = -1;
         build_trig_tables();
@@ -133,10 +133,10 @@ void BM_transition(benchmark::State& state) {
 }
 BENCHMARK(BM_transition)->ArgName("closing")->Arg(0)->Arg(1);
 
-// The whole no-key show, 1201 presented frames, in a demo-capture process without outputs. The
+// The whole no-key show, 1201 presented frames, in a three-capture process without outputs. The
 // counter cpu_ms is the child's own CPU time.
 void BM_whole_show_capture(benchmark::State& state) {
-    const std::string dir = std::filesystem::temp_directory_path() / "demo-bench";
+    const std::string dir = std::filesystem::temp_directory_path() / "three-bench";
     double cpu_ms = 0;
     for (auto _ : state) {
         rusage before{}, after{};
@@ -145,16 +145,16 @@ void BM_whole_show_capture(benchmark::State& state) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(DEMO_CAPTURE_PATH), nullptr};
+        char* argv[] = {const_cast<char*>(THREE_CAPTURE_PATH), nullptr};
         pid_t pid = -1;
         const std::string here = std::filesystem::current_path();
         std::filesystem::current_path(dir);
-        const int rc = posix_spawn(&pid, DEMO_CAPTURE_PATH, &actions, nullptr, argv, environ);
+        const int rc = posix_spawn(&pid, THREE_CAPTURE_PATH, &actions, nullptr, argv, environ);
         std::filesystem::current_path(here);
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         if (rc != 0 || waitpid(pid, &status, 0) != pid || status != 0) {
-            state.SkipWithError("demo-capture failed");
+            state.SkipWithError("three-capture failed");
             return;
         }
         getrusage(RUSAGE_CHILDREN, &after);

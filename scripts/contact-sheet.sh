@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes docs/contact-sheet.png: twelve frames of the no-key show, captured by demo-capture and
+# Makes docs/contact-sheet.png: twelve frames of the no-key show, captured by three-capture and
 # tiled by ffmpeg. Run after a build (bash scripts/quick.sh test, or cmake --build build).
 set -euo pipefail
 
@@ -13,7 +13,7 @@ mkdir "$work/png"
 data="$root/DATA"
 [ -d "$data" ] || data="$build/DATA"
 ln -s "$data" "$work/DATA"
-(cd "$work" && "$build/demo-capture" --png png > /dev/null 2>&1)
+(cd "$work" && "$build/three-capture" --png png > /dev/null 2>&1)
 
 # Presented frame numbers: logo; radial blur and inversion; landscape with its zoomed copies;
 # the jittered picture; count-down over the inverted landscape; plasma; the fly-in twice; the

@@ -42,7 +42,7 @@ case "$action" in
         install_missing
         build_all
         cd "$(run_dir)"
-        exec "$build/demo"
+        exec "$build/three"
         ;;
     test)
         if command -v npm >/dev/null 2>&1; then

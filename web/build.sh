@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The whole web build, into build-web/ beside this repository's sources:
 #   build-web/native  a desktop build without window or tests: it generates DATA (and builds
-#                     demo-capture, which the page's tests compare frames with)
+#                     three-capture, which the page's tests compare frames with)
 #   build-web/wasm    the emscripten build of the show
 #   build-web/site    the page: serve this folder (python3 -m http.server) and open index.html
 # Needs Debian's emscripten, cmake, g++, pkg-config, libopenmpt-dev, nodejs and npm. The music
 # player (chiptune3: libopenmpt as an AudioWorklet) comes from the npm registry the first time.
 #
-# DATA bundled into the page: $DEMO_WEB_DATA if set, else a DATA directory beside this
+# DATA bundled into the page: $THREE_WEB_DATA if set, else a DATA directory beside this
 # repository's README (your own files), else the generated one. Without any, the page is built
 # without DATA and the show reports the missing files, as it would on a bare disk.
 set -euo pipefail
@@ -31,17 +31,17 @@ need npm npm
 # Emscripten's JavaScript optimizer finds Debian's acorn there.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-echo "== desktop helper build (DATA, demo-capture)" >&2
+echo "== desktop helper build (DATA, three-capture)" >&2
 cmake -S "$root" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DDEMO_WITH_SDL=OFF \
     -DDEMO_WITH_TESTS=OFF -DDEMO_WITH_BENCHMARKS=OFF >/dev/null
-targets=(demo-capture)
+targets=(three-capture)
 native_targets=$(cmake --build "$out/native" --target help)
 if grep -qw 'datagen_data' <<<"$native_targets"; then
     targets+=(datagen_data)
 fi
 cmake --build "$out/native" -j"$jobs" --target "${targets[@]}"
 
-data=${DEMO_WEB_DATA:-}
+data=${THREE_WEB_DATA:-}
 if [ -z "$data" ]; then
     if [ -d "$root/DATA" ]; then
         data="$root/DATA"
@@ -56,7 +56,7 @@ else
     echo "web/build.sh: no DATA found; the page is built without it" >&2
 fi
 
-# The page's tests run demo-capture on the same DATA.
+# The page's tests run three-capture on the same DATA.
 printf '%s\n' "$data" >"$out/DATA_SOURCE"
 
 echo "== music player (chiptune3)" >&2
@@ -72,7 +72,7 @@ cmake --build "$out/wasm" -j"$jobs"
 
 echo "== page" >&2
 mkdir -p "$site/chiptune3"
-cp "$root/web/index.html" "$root/web/demo-page.js" "$site/"
+cp "$root/web/index.html" "$root/web/three-page.js" "$site/"
 chiptune="$root/web/node_modules/chiptune3"
 cp "$chiptune/chiptune3.js" "$chiptune/chiptune3.worklet.js" "$chiptune/libopenmpt.worklet.js" \
     "$chiptune/LICENSE" "$site/chiptune3/"

@@ -1,4 +1,4 @@
-// The show with broken, missing and hostile DATA, end to end through demo-capture: every run
+// The show with broken, missing and hostile DATA, end to end through three-capture: every run
 // ends normally after the whole show, reports exactly the failures the messages name (numbered,
 // in Error.log and on standard error, with the verdict) and crashes nowhere. The sanitizer build
 // runs the same table.
@@ -53,7 +53,7 @@ TEST(HostileData, EveryRunEndsNormallyAndReportsWhatWentWrong) {
     write_text_file("signed_noise.xm", "Extended Module: " + noise);
     const std::string noise_path = noise_dir.path();
 
-    const std::string copy_data = std::string("cp -r '") + DEMO_DATA_DIR + "' DATA";
+    const std::string copy_data = std::string("cp -r '") + THREE_DATA_DIR + "' DATA";
     struct Case {
         const char* what;
         std::string setup;  // run in the show's directory before it starts

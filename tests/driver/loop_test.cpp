@@ -1,4 +1,4 @@
-// The frame loop end to end, through demo-capture.
+// The frame loop end to end, through three-capture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,7 +101,7 @@ TEST(Capture, CommandLineErrorsStopBeforeTheShow) {
 
     const CaptureRun help = run_capture("", false, "", "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: demo-capture"), std::string::npos);
+    EXPECT_NE(help.out.find("usage: three-capture"), std::string::npos);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(Show, OneKeyDrawsThePictureTwice) {
     ASSERT_EQ(run.frames.size(), 3u);
     ASSERT_EQ(use_test_mode(), 1);
     TempDir dir;
-    std::filesystem::create_directory_symlink(DEMO_DATA_DIR, "DATA");
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, "DATA");
     const Image logo = load_bmp("DATA\\PIC\\LOGO.BMP");
     const Image disturb = load_bmp("DATA\\PIC\\disturb3.BMP");
     ASSERT_GT(logo.width, 0);

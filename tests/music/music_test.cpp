@@ -1,5 +1,5 @@
 // The music: the kit over libopenmpt on the headless host's silent device, the show's start
-// and stop, the offline WAV render and demo-capture's --audio option.
+// and stop, the offline WAV render and three-capture's --audio option.
 #include "music/music.h"
 
 #include <fcntl.h>
@@ -376,7 +376,7 @@ TEST_F(MusicKit, OfflineRenderFailuresLeaveNoFile) {
     EXPECT_EQ(read_bytes(kept), (std::vector<uint8_t>{1, 2, 3}));
 }
 
-// Runs demo-capture in `dir` with `args`; fills its standard error. Returns the exit status.
+// Runs three-capture in `dir` with `args`; fills its standard error. Returns the exit status.
 int run_capture(const std::string& dir, const std::vector<std::string>& args, std::string* err) {
     const std::string err_path = dir + "/capture.err";
     const pid_t pid = fork();
@@ -388,7 +388,7 @@ int run_capture(const std::string& dir, const std::vector<std::string>& args, st
         dup2(out, 1);
         dup2(e, 2);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(DEMO_CAPTURE_PATH));
+        argv.push_back(const_cast<char*>(THREE_CAPTURE_PATH));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
@@ -425,7 +425,7 @@ TEST(CaptureAudio, UnwritableTrackStopsBeforeTheShow) {
     ASSERT_TRUE(dir.ok());
     std::string err;
     EXPECT_EQ(run_capture(dir.path(), {"--audio", "no-such-dir/a.wav"}, &err), 1);
-    EXPECT_EQ(err.rfind("demo-capture: cannot write 'no-such-dir/a.wav': ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("three-capture: cannot write 'no-such-dir/a.wav': ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("Error.log")));  // the show never started
     EXPECT_EQ(run_capture(dir.path(), {"--audio"}, &err), 2);

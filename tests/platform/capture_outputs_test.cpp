@@ -1,4 +1,4 @@
-// demo-capture's outputs: PNG frames, videos with their sound track, and the error paths.
+// three-capture's outputs: PNG frames, videos with their sound track, and the error paths.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,7 +46,7 @@ TEST(CaptureOutputs, VideosHoldTheFramesThePauseAndTheMusic) {
     for (const Case& c : cases) {
         const std::string f = c.file;
         const CaptureRun run =
-            run_capture(kShortScript, false, "ln -s '" DEMO_DATA_DIR "' DATA",
+            run_capture(kShortScript, false, "ln -s '" THREE_DATA_DIR "' DATA",
                         "--video " + f + " --scale 2 --fps 30 && (" +
                             probe_command(f, "v:0", "codec_name,width,height,nb_read_frames") +
                             " && " + probe_command(f, "a:0", "codec_name,sample_rate,channels") +
@@ -71,7 +71,7 @@ TEST(CaptureOutputs, VideosHoldTheFramesThePauseAndTheMusic) {
 }
 
 TEST(CaptureOutputs, AudioTrackLastsAsLongAsTheCapture) {
-    const CaptureRun run = run_capture(kShortScript, false, "ln -s '" DEMO_DATA_DIR "' DATA",
+    const CaptureRun run = run_capture(kShortScript, false, "ln -s '" THREE_DATA_DIR "' DATA",
                                        "--audio music.wav --fps 31 && wc -c < music.wav >&2");
     ASSERT_EQ(run.status, 0) << run.err;
     // 31 frames at 31 a second and the 2-second pause: 3 s of 48 kHz stereo 16-bit, and the
@@ -100,7 +100,7 @@ TEST(CaptureOutputs, UnwritableOutputsFailBeforeTheShowWithOneLine) {
         const CaptureRun run = no_ffmpeg
                                    ? run_capture("", false, "true", extra, "env PATH=/nonexistent")
                                    : run_capture("", false, c.setup, extra);
-        EXPECT_NE(run.err.find(std::string("demo-capture: ") + c.message), std::string::npos)
+        EXPECT_NE(run.err.find(std::string("three-capture: ") + c.message), std::string::npos)
             << c.extra << ": " << run.err;
         EXPECT_NE(run.err.find("status=1"), std::string::npos) << c.extra << ": " << run.err;
         EXPECT_EQ(run.err.find("Error.log"), std::string::npos)

@@ -20,7 +20,7 @@ if ! command -v xvfb-run > /dev/null 2>&1; then
     exit 77
 fi
 
-demo=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ $# -ge 2 ]; then
@@ -54,7 +54,7 @@ check_greetings_last() {
 # waits 2 seconds: at least 20 seconds in all.
 rm -f Error.log
 start=$(date +%s)
-timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" "$demo" > out.txt 2> err.txt
+timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" "$program" > out.txt 2> err.txt
 status=$?
 elapsed=$(($(date +%s) - start))
 [ "$status" -eq 0 ] || fail "window run: exit status $status"
@@ -69,7 +69,7 @@ check_greetings_last out.txt "window run"
 
 # 2. No display at all: the show reports it, runs through without presenting and ends normally.
 rm -f Error.log
-timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$demo" > out.txt 2> err.txt
+timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$program" > out.txt 2> err.txt
 status=$?
 [ "$status" -eq 0 ] || fail "no display: exit status $status"
 if ! grep -qF 'VESA ERROR : VBE-Version 2.0+ not detected     !' Error.log 2> /dev/null; then
@@ -84,7 +84,7 @@ check_greetings_last out.txt "no display"
 if command -v xdotool > /dev/null 2>&1; then
     cat > escape.sh << EOF
 #!/bin/sh
-"$demo" > out.txt 2> err.txt &
+"$program" > out.txt 2> err.txt &
 pid=\$!
 sleep 2
 window=\$(xdotool search --sync --name '^three\$' | head -n 1)

@@ -1,4 +1,4 @@
-// show_probe: runs the whole show in a fresh process, as demo-capture does, and writes the
+// show_probe: runs the whole show in a fresh process, as three-capture does, and writes the
 // show's state at every presented frame to standard output for the tests to read.
 //
 // usage: show_probe SCRIPT_FILE [FRAME...]   (the frames whose pixels are written too)

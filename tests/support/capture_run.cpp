@@ -12,7 +12,7 @@ CaptureRun run_capture(const std::string& script, bool want_raw, const std::stri
     TempDir dir;
     std::string command = "(";
     if (!setup.empty()) command += "(" + setup + ") && ";
-    command += prefix + " '" + DEMO_CAPTURE_PATH + "'";
+    command += prefix + " '" + THREE_CAPTURE_PATH + "'";
     if (!script.empty()) {
         write_text_file("keys.txt", script);
         command += " --keys keys.txt";

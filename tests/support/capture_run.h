@@ -1,4 +1,4 @@
-// Runs demo-capture in a temporary directory and collects what it left behind.
+// Runs three-capture in a temporary directory and collects what it left behind.
 #pragma once
 #include <cstdint>
 #include <string>

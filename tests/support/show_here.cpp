@@ -39,7 +39,7 @@ ShowHere run_show_here(const std::string& script, void (*on_present)()) {
                           static_cast<uint32_t>(events.size()), &count, error, sizeof error))
         return run;
     TempDir dir;
-    std::filesystem::create_directory_symlink(DEMO_DATA_DIR, "DATA");
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, "DATA");
     run.presents.reserve(kRecordRoom);
     recording = &run;
     present_hook = on_present;

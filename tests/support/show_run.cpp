@@ -8,9 +8,9 @@
 ShowRun run_show(const std::string& script, const std::vector<uint32_t>& keep_frames) {
     ShowRun run{false, {}, {}, {}};
     TempDir dir;
-    std::filesystem::create_directory_symlink(DEMO_DATA_DIR, "DATA");
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, "DATA");
     write_text_file("keys.txt", script);
-    std::string command = std::string("'") + DEMO_SHOW_PROBE_PATH + "' keys.txt";
+    std::string command = std::string("'") + THREE_SHOW_PROBE_PATH + "' keys.txt";
     for (uint32_t frame : keep_frames) command += " " + std::to_string(frame);
     command += " 2>/dev/null </dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");

@@ -10,7 +10,7 @@
 TempDir::TempDir() {
     char here[4096];
     if (getcwd(here, sizeof here) != nullptr) previous_ = here;
-    char pattern[] = "/tmp/demo-test-XXXXXX";
+    char pattern[] = "/tmp/three-test-XXXXXX";
     const char* made = mkdtemp(pattern);
     path_ = made != nullptr ? made : "/tmp";
     if (chdir(path_.c_str()) != 0) std::abort();

@@ -1,8 +1,8 @@
 // The web build in headless Chromium: the page as a viewer meets it, and its frames against the
 // desktop capture's. Run by web/test/run.sh, which builds first; by hand:
 //   node --test web/test/page.test.mjs      (after web/build.sh)
-// Environment: DEMO_WEB_SITE (default build-web/site), DEMO_CAPTURE (default
-// build-web/native/demo-capture), CHROMIUM (default: chromium on PATH). Screenshots go to
+// Environment: THREE_WEB_SITE (default build-web/site), THREE_CAPTURE (default
+// build-web/native/three-capture), CHROMIUM (default: chromium on PATH). Screenshots go to
 // web/test/artifacts/.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -16,9 +16,9 @@ import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
-const site = path.resolve(process.env.DEMO_WEB_SITE || path.join(root, 'build-web/site'));
-const capture = path.resolve(process.env.DEMO_CAPTURE ||
-                             path.join(root, 'build-web/native/demo-capture'));
+const site = path.resolve(process.env.THREE_WEB_SITE || path.join(root, 'build-web/site'));
+const capture = path.resolve(process.env.THREE_CAPTURE ||
+                             path.join(root, 'build-web/native/three-capture'));
 const artifacts = path.join(here, 'artifacts');
 const frameBytes = 320 * 240 * 3;
 
@@ -226,7 +226,7 @@ describe('the page', () => {
     assert.deepEqual(record.outside, []);
     assert.deepEqual(record.failed, []);
     assert.deepEqual(record.errors, []);
-    for (const name of ['demo.js', 'demo.wasm', 'chiptune3/chiptune3.js']) {
+    for (const name of ['three.js', 'three.wasm', 'chiptune3/chiptune3.js']) {
       assert.ok(record.requests.includes(base + name), `${name} was not loaded`);
     }
     // The key help is on the page.

@@ -1,4 +1,4 @@
-// The headless host's settings, filled by demo-capture's command line before the show starts.
+// The headless host's settings, filled by three-capture's command line before the show starts.
 #pragma once
 #include <cstdint>
 

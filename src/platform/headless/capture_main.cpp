@@ -1,4 +1,4 @@
-// demo-capture: the show on the headless frame sink, as fast as it draws, driven by a key script,
+// three-capture: the show on the headless frame sink, as fast as it draws, driven by a key script,
 // with its frames written out as raw RGB24, PNG files or a video.
 #include <sys/stat.h>
 
@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: demo-capture [--keys FILE] [--raw FILE|-] [--png DIR] [--video FILE]\n"
+    "usage: three-capture [--keys FILE] [--raw FILE|-] [--png DIR] [--video FILE]\n"
     "                    [--audio FILE] [--fps N] [--scale N]\n"
     "  Runs the show on a headless frame sink, as fast as it can draw.\n"
     "  --keys FILE   key script: lines of \"<frame> <press|release> <key>\", key one of\n"
@@ -61,13 +61,13 @@ uint32_t frames_written = 0;
 
 // A bad command line or key script: exit status 2.
 int fail(const std::string& message) {
-    std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
+    std::fprintf(stderr, "three-capture: %s\n", message.c_str());
     return 2;
 }
 
 // An output that cannot be written: exit status 1.
 int fail_output(const std::string& message) {
-    std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
+    std::fprintf(stderr, "three-capture: %s\n", message.c_str());
     return 1;
 }
 
@@ -141,7 +141,7 @@ void write_frame(const uint8_t* rgb, int32_t width, int32_t height) {
 bool directory_writable(const char* dir) {
     struct stat st;
     if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    const std::string probe = std::string(dir) + "/.demo-capture-probe";
+    const std::string probe = std::string(dir) + "/.three-capture-probe";
     std::FILE* f = std::fopen(probe.c_str(), "wb");
     if (f == nullptr) return false;
     std::fclose(f);
@@ -236,11 +236,11 @@ int main(int argc, char** argv) {
     if (raw_out != nullptr && raw_out != stdout && std::fclose(raw_out) != 0) raw_failed = true;
     if (raw_out == stdout && std::fflush(stdout) != 0) raw_failed = true;
     if (raw_failed) {
-        std::fprintf(stderr, "demo-capture: writing '%s' failed\n", options.raw);
+        std::fprintf(stderr, "three-capture: writing '%s' failed\n", options.raw);
         result = 1;
     }
     if (png_failed) {
-        std::fprintf(stderr, "demo-capture: writing PNG files into '%s' failed\n", options.png_dir);
+        std::fprintf(stderr, "three-capture: writing PNG files into '%s' failed\n", options.png_dir);
         result = 1;
     }
     // The track spans the presented frames and then the 2-second pause.
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
         char error[512];
         have_wav = capture_write_audio(wav_path, seconds, error, sizeof error);
         if (!have_wav) {
-            std::fprintf(stderr, "demo-capture: %s\n", error);
+            std::fprintf(stderr, "three-capture: %s\n", error);
             result = 1;
         }
     }
@@ -263,13 +263,13 @@ int main(int argc, char** argv) {
         char error[512];
         if (video_failed) {
             video_abandon();
-            std::fprintf(stderr, "demo-capture: ffmpeg failed to encode '%s'\n", options.video);
+            std::fprintf(stderr, "three-capture: ffmpeg failed to encode '%s'\n", options.video);
             result = 1;
         } else if (!have_wav) {
             video_abandon();
             result = 1;
         } else if (!video_finish(wav_path, error, sizeof error)) {
-            std::fprintf(stderr, "demo-capture: %s\n", error);
+            std::fprintf(stderr, "three-capture: %s\n", error);
             result = 1;
         }
         if (options.audio == nullptr) std::remove(video_wav.c_str());

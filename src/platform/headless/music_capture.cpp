@@ -1,4 +1,4 @@
-// demo-capture's audio track: a canonical 44-byte-header PCM WAV file, written under a temporary
+// three-capture's audio track: a canonical 44-byte-header PCM WAV file, written under a temporary
 // name beside the requested one and renamed into place once complete.
 #include "platform/headless/music_capture.h"
 

@@ -1,4 +1,4 @@
-// demo-capture's audio track: the music as the show played it, rendered offline to a WAV file.
+// three-capture's audio track: the music as the show played it, rendered offline to a WAV file.
 #pragma once
 #include <cstddef>
 

@@ -1,5 +1,5 @@
 // The headless host has no sound output: the kit always plays on its silent device, and
-// demo-capture renders the music offline instead (music_capture.cpp).
+// three-capture renders the music offline instead (music_capture.cpp).
 #include "platform/common/music_core.h"
 
 bool music_output_open() {

@@ -1,4 +1,4 @@
-// demo: the show in a window. It takes no arguments.
+// three: the show in a window. It takes no arguments.
 #include "driver/demo.h"
 
 int main() {

@@ -1,7 +1,7 @@
 // The browser keyboard: the page hands over each KeyboardEvent.code with its direction; the shared
 // PC key table turns it into the scan code set 1 bytes that key sends. The bytes wait in a queue
 // and reach the attached handler between two frames, after the scripted events due at that frame,
-// so the keyboard tables keep one writer and a key script gives the same frames as demo-capture's.
+// so the keyboard tables keep one writer and a key script gives the same frames as three-capture's.
 #include <emscripten.h>
 
 #include <cstring>
@@ -76,7 +76,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_key_last_bytes() {
     return last_bytes;
 }
 
-// Reads a key script ("<frame> <press|release> <key>" lines, as demo-capture's --keys). Returns
+// Reads a key script ("<frame> <press|release> <key>" lines, as three-capture's --keys). Returns
 // an empty text on success, else the reason. Only before the show starts.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_set_key_script(const char* text) {
     static char error[160];

@@ -18,7 +18,7 @@ bool web_frame_hashes_enabled() {
     return frame_hashes;
 }
 
-// 1 makes every presented frame's hash go to the page, for comparing runs with demo-capture.
+// 1 makes every presented frame's hash go to the page, for comparing runs with three-capture.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_set_frame_hashes(int on) {
     frame_hashes = on != 0;
 }

@@ -1,8 +1,8 @@
 // The page's half of the browser host: canvas, keys, audio, console panel. The compiled show
-// (demo.js, demo.wasm, demo.data) reaches it through Module.demoHost.
+// (three.js, three.wasm, three.data) reaches it through Module.demoHost.
 //
 // Query parameters, for scripted runs:
-//   keys=<text>  a key script, as demo-capture's --keys file (URL-encoded)
+//   keys=<text>  a key script, as three-capture's --keys file (URL-encoded)
 //   hashes=1     record the 64-bit FNV-1a hash of every presented RGB24 frame in demo.hashes
 // A script can also be given with window.demoRunScript(text), which starts the show.
 import { ChiptuneJsPlayer } from './chiptune3/chiptune3.js';
@@ -353,6 +353,6 @@ window.Module = {
 fitCanvas();
 clearCanvas();
 const loader = document.createElement('script');
-loader.src = 'demo.js';
-loader.onerror = () => fail('demo.js could not be loaded.');
+loader.src = 'three.js';
+loader.onerror = () => fail('three.js could not be loaded.');
 document.body.appendChild(loader);
