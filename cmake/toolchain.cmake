@@ -1,0 +1,21 @@
+# The compiler flags of this project, in one place, for the top-level build, the web build
+# (web/CMakeLists.txt) and datagen built on its own.
+#
+#   three_exact   every target: frames and generated files must come out bit for bit the same
+#                 from every compiler and at every optimisation level, so no fused multiply-add
+#                 and no fast-math; and the common warnings.
+#   three_strict  the program's own sources (src/): stricter warnings, and -Werror with
+#                 THREE_WERROR.
+include_guard(GLOBAL)
+
+option(THREE_WERROR "Treat warnings in the program's own sources (src/) as errors" OFF)
+
+add_library(three_exact INTERFACE)
+target_compile_options(three_exact INTERFACE -ffp-contract=off -fno-fast-math -Wall -Wextra)
+
+add_library(three_strict INTERFACE)
+target_compile_options(three_strict INTERFACE -Wshadow -Wconversion -Wsign-conversion)
+if(THREE_WERROR)
+    target_compile_options(three_strict INTERFACE -Werror)
+endif()
+target_link_libraries(three_strict INTERFACE three_exact)
