@@ -110,8 +110,7 @@ int32_t any_key_down() {
 
 int32_t wait_for_key() {
     if (load(keyboard_installed) == 1) {
-        while (any_key_down() != 1) {
-        }
+        while (any_key_down() != 1) keyboard_source_poll();
         return 1;
     }
     return console_read_key();

@@ -11,3 +11,7 @@ KeyboardHandler keyboard_source_get_handler();
 
 // Attaches a handler (null detaches). From then on every byte goes to it and to nothing else.
 void keyboard_source_set_handler(KeyboardHandler handler);
+
+// Delivers the key bytes the host has waiting, keeping the host responsive. The show calls it
+// over and over while it waits for a key; it may return with nothing delivered.
+void keyboard_source_poll();

@@ -1,4 +1,4 @@
-#include "platform/common/pc_keys.h"
+#include "platform/shared/pc_keys.h"
 
 #include <gtest/gtest.h>
 

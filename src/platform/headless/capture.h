@@ -2,11 +2,7 @@
 #pragma once
 #include <cstdint>
 
-struct KeyEvent {
-    uint32_t frame;  // presented frames before the event's bytes are delivered
-    uint8_t bytes[4];
-    uint8_t byte_count;
-};
+#include "platform/shared/key_script.h"
 
 struct CaptureSettings {
     const KeyEvent* events;  // sorted by frame, file order within a frame

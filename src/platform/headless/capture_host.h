@@ -1,11 +1,6 @@
 // Pieces of the headless host that its files share.
 #pragma once
-#include <cstdint>
 
-#include "platform/display.h"
-
-// Delivers the scripted key events due after `frames` presented frames.
-void capture_deliver_events(uint32_t frames);
 // Back to the state of a fresh process: no frames presented, no event delivered, no handler
 // attached, the framebuffer given back (capture_reset_show).
 void capture_rewind_display();

@@ -1,14 +1,32 @@
-// The rest of the headless host: a present mouse and a wait that takes no time.
+// The rest of the headless host: a display always there, a mouse as the settings say, the key
+// script from the settings, and a clock whose waits take no time.
 #include "platform/clock.h"
 #include "platform/headless/capture.h"
-#include "platform/mouse_driver.h"
+#include "platform/headless/capture_host.h"
+#include "platform/keyboard_source.h"
+#include "platform/shared/host.h"
+#include "platform/shared/key_delivery.h"
 
-uint16_t mouse_driver_reset() {
-    return capture_settings.mouse_present != 0 ? 0xFFFF : 0;
+bool host_display_available() {
+    return true;
 }
-void mouse_driver_set_horizontal_range(int16_t, int16_t) {}
-void mouse_driver_set_vertical_range(int16_t, int16_t) {}
-void mouse_driver_set_ratio(int16_t, int16_t) {}
+
+bool host_mouse_present() {
+    return capture_settings.mouse_present != 0;
+}
+
+KeyScript host_key_script() {
+    return KeyScript{capture_settings.events, capture_settings.event_count};
+}
+
+// Time is virtual: waiting for a key jumps to the script's next event.
+void keyboard_source_poll() {
+    key_delivery_next_event();
+}
 
 // The capture's clock is virtual: the 2-second pause costs no time.
 void clock_wait_ms(uint32_t) {}
+
+void capture_rewind_keyboard() {
+    key_delivery_rewind();
+}

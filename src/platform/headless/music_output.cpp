@@ -1,6 +1,6 @@
 // The headless host has no sound output: the kit always plays on its silent device, and
 // three-capture renders the music offline instead (music_capture.cpp).
-#include "platform/common/music_core.h"
+#include "platform/openmpt/music_core.h"
 
 bool music_output_open() {
     return false;

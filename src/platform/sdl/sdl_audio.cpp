@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/common/music_core.h"
+#include "platform/openmpt/music_core.h"
 
 namespace {
 

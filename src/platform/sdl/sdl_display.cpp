@@ -1,25 +1,13 @@
-// The window display: the shared mode list, a framebuffer in host memory, and each presented
-// frame shown in the window, scaled by whole factors, one frame a display refresh.
-#include <cstdlib>
-#include <cstring>
-
-#include "platform/common/vbe_modes.h"
+// The window display: the shared mode list and memory framebuffer, each presented frame shown in
+// the window, scaled by whole factors, one frame a display refresh.
 #include "platform/display.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_layout.h"
+#include "platform/shared/memory_framebuffer.h"
 
-static uint8_t* framebuffer = nullptr;
-static ModeInfo active_mode = {};
+static MemoryFramebuffer framebuffer = {};
 static SDL_Texture* texture = nullptr;
 static FramePacer pacer = {};
-
-// What a machine without the display interface lists.
-static const uint16_t kNoModes[] = {kVbeModeListEnd};
-
-static std::size_t row_bytes(const ModeInfo& info) {
-    return static_cast<std::size_t>(info.x_resolution) *
-           static_cast<std::size_t>(info.bits_per_pixel / 8);
-}
 
 // 16-bit frames are shown as the display's 5-6-5 pixels (the colour reduction stays visible);
 // 32-bit frames in the frame format itself, bytes blue, green, red and an unused one.
@@ -46,8 +34,8 @@ static void draw() {
     SDL_RenderClear(renderer);
     int output_w = 0, output_h = 0;
     if (texture != nullptr && SDL_GetRendererOutputSize(renderer, &output_w, &output_h) == 0) {
-        const ViewRect view =
-            fit_frame(output_w, output_h, active_mode.x_resolution, active_mode.y_resolution);
+        const ViewRect view = fit_frame(output_w, output_h, framebuffer.mode.x_resolution,
+                                        framebuffer.mode.y_resolution);
         if (view.w > 0 && view.h > 0) {
             const SDL_Rect target{view.x, view.y, view.w, view.h};
             SDL_RenderCopy(renderer, texture, nullptr, &target);
@@ -61,27 +49,11 @@ static void wait_ticks(uint64_t ticks) {
     if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
 }
 
-VbeDetectResult vbe_detect() {
-    if (!sdl_host_open()) return VbeDetectResult{0, kNoModes, 0};
-    return VbeDetectResult{0x0200, vbe_mode_list, 1};
-}
-
-int32_t vbe_get_mode_info(int32_t mode, ModeInfo* info) {
-    if (!sdl_host_open()) return 0;
-    return vbe_mode_describe(mode, info) ? 1 : 0;
-}
-
 uint8_t* vbe_set_mode(int32_t mode) {
-    ModeInfo info;
-    if (!sdl_host_open() || !vbe_mode_describe(mode & ~kVbeLinearFramebufferFlag, &info))
+    if (!sdl_host_open() || memory_framebuffer_set_mode(&framebuffer, mode) == nullptr)
         return nullptr;
-    const std::size_t bytes = row_bytes(info) * static_cast<std::size_t>(info.y_resolution);
-    uint8_t* block = static_cast<uint8_t*>(std::realloc(framebuffer, bytes > 0 ? bytes : 1));
-    if (block == nullptr) return nullptr;
-    framebuffer = block;
-    std::memset(framebuffer, 0, bytes);
-    active_mode = info;
-
+    const ModeInfo& info = framebuffer.mode;
+    const int pitch = static_cast<int>(memory_framebuffer_row_bytes(info));
     release_texture();
     const Uint32 format = texture_format(info);
     if (format != SDL_PIXELFORMAT_UNKNOWN) {
@@ -90,7 +62,7 @@ uint8_t* vbe_set_mode(int32_t mode) {
         if (texture != nullptr) {
             SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-            SDL_UpdateTexture(texture, nullptr, framebuffer, static_cast<int>(row_bytes(info)));
+            SDL_UpdateTexture(texture, nullptr, framebuffer.pixels, pitch);
         }
     }
     SDL_Window* window = sdl_host_window();
@@ -98,15 +70,16 @@ uint8_t* vbe_set_mode(int32_t mode) {
         SDL_ShowWindow(window);
         draw();
     }
-    return framebuffer;
+    return framebuffer.pixels;
 }
 
 void vbe_frame_presented() {
     sdl_host_pump_events();
     sdl_host_take_redraw();  // this frame is drawn anyway
     if (!sdl_host_is_open() || sdl_host_closed()) return;
-    if (texture != nullptr && framebuffer != nullptr)
-        SDL_UpdateTexture(texture, nullptr, framebuffer, static_cast<int>(row_bytes(active_mode)));
+    if (texture != nullptr && framebuffer.pixels != nullptr)
+        SDL_UpdateTexture(texture, nullptr, framebuffer.pixels,
+                          static_cast<int>(memory_framebuffer_row_bytes(framebuffer.mode)));
     wait_ticks(frame_pacer_wait(&pacer, SDL_GetPerformanceCounter()));
     const uint64_t called = SDL_GetPerformanceCounter();
     draw();
@@ -119,9 +92,7 @@ void sdl_display_redraw() {
 
 void vbe_restore_text_mode() {
     release_texture();
-    std::free(framebuffer);
-    framebuffer = nullptr;
-    active_mode = ModeInfo{};
+    memory_framebuffer_release(&framebuffer);
     pacer = FramePacer{};
     sdl_host_shut();
 }

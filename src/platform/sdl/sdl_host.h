@@ -41,5 +41,3 @@ void sdl_keyboard_key(uint32_t hid_usage, bool pressed, bool repeat);
 void sdl_keyboard_release_held();
 // Forgets the keys seen pressed, sending nothing.
 void sdl_keyboard_forget_held();
-// Hands bytes to the attached handler (dropped while none is attached).
-void sdl_keyboard_send(const uint8_t* bytes, std::size_t count);

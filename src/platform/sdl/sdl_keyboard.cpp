@@ -1,26 +1,13 @@
-// The keyboard byte source: SDL key events as the scan code set 1 bytes a PC keyboard sends.
+// The window's keys: SDL key events as the scan code set 1 bytes a PC keyboard sends, handed to
+// the shared byte source as they are pumped (on the show's thread, between frames).
 #include <cstring>
 
-#include "platform/common/pc_keys.h"
-#include "platform/keyboard_source.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/shared/key_delivery.h"
+#include "platform/shared/pc_keys.h"
 
-static KeyboardHandler attached = nullptr;
 // Keys seen pressed and not yet released, by HID usage (every usage in the table is below 256).
 static bool held[256];
-
-KeyboardHandler keyboard_source_get_handler() {
-    return attached;
-}
-
-void keyboard_source_set_handler(KeyboardHandler handler) {
-    attached = handler;
-}
-
-void sdl_keyboard_send(const uint8_t* bytes, std::size_t count) {
-    if (attached == nullptr) return;
-    for (std::size_t i = 0; i < count; ++i) attached(bytes[i]);
-}
 
 void sdl_keyboard_key(uint32_t hid_usage, bool pressed, bool repeat) {
     const PcKey* key = pc_key_by_hid_usage(hid_usage);
@@ -31,7 +18,7 @@ void sdl_keyboard_key(uint32_t hid_usage, bool pressed, bool repeat) {
     uint8_t bytes[kPcKeyMaxBytes];
     const std::size_t count = pc_key_bytes(*key, pressed, bytes);
     if (!pause && hid_usage < 256) held[hid_usage] = pressed;
-    sdl_keyboard_send(bytes, count);
+    key_delivery_send(bytes, count);
 }
 
 void sdl_keyboard_release_held() {

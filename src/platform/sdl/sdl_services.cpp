@@ -1,15 +1,33 @@
-// The rest of the window host: the mouse driver and the wait.
+// The rest of the window host: what it answers to the shared pieces, the wait and the key poll.
 #include "platform/clock.h"
-#include "platform/mouse_driver.h"
+#include "platform/keyboard_source.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/shared/host.h"
+
+// A machine where no window opens is one without a display.
+bool host_display_available() {
+    return sdl_host_open();
+}
 
 // A desktop with a window has a pointer; a machine without a display is taken to have none.
-uint16_t mouse_driver_reset() {
-    return sdl_host_open() ? 0xFFFF : 0;
+bool host_mouse_present() {
+    return sdl_host_open();
 }
-void mouse_driver_set_horizontal_range(int16_t, int16_t) {}
-void mouse_driver_set_vertical_range(int16_t, int16_t) {}
-void mouse_driver_set_ratio(int16_t, int16_t) {}
+
+// The window's keys come from the viewer alone.
+KeyScript host_key_script() {
+    return KeyScript{nullptr, 0};
+}
+
+// Handles the window's events for a moment, so that a wait for a key sees the keys pressed.
+void keyboard_source_poll() {
+    if (!sdl_host_is_open()) {
+        SDL_Delay(10);  // no window: no key will come, but the wait need not spin flat out
+        return;
+    }
+    sdl_host_wait_events(10);
+    if (sdl_host_take_redraw()) sdl_display_redraw();
+}
 
 // Waits while handling the window's events, so it stays responsive. Once the viewer has closed
 // the window the wait ends at once: the show is to end promptly.

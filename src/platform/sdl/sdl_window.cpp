@@ -4,6 +4,7 @@
 
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_layout.h"
+#include "platform/shared/key_delivery.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void close_by_viewer() {
     sdl_keyboard_forget_held();
     SDL_HideWindow(window);
     const uint8_t escape = 0x01;
-    sdl_keyboard_send(&escape, 1);
+    key_delivery_send(&escape, 1);
 }
 
 void handle_event(const SDL_Event& event) {

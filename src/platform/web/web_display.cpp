@@ -4,9 +4,11 @@
 // display's refresh rate as the window's vsync does.
 #include <emscripten.h>
 
-#include "platform/common/memory_framebuffer.h"
-#include "platform/common/vbe_modes.h"
 #include "platform/display.h"
+#include "platform/shared/frame_hash.h"
+#include "platform/shared/key_delivery.h"
+#include "platform/shared/memory_framebuffer.h"
+#include "platform/shared/vbe_modes.h"
 #include "platform/web/web_host.h"
 
 EM_JS(void, web_canvas_set_size, (int width, int height),
@@ -23,16 +25,8 @@ static MemoryFramebuffer framebuffer = {};
 static uint32_t frames_presented = 0;
 
 // Big enough for the largest listed mode.
-static uint8_t rgb_frame[640 * 480 * 3];
-static uint8_t rgba_frame[640 * 480 * 4];
-
-VbeDetectResult vbe_detect() {
-    return VbeDetectResult{0x0200, vbe_mode_list, 1};
-}
-
-int32_t vbe_get_mode_info(int32_t mode, ModeInfo* info) {
-    return vbe_mode_describe(mode, info) ? 1 : 0;
-}
+static uint8_t rgb_frame[kVbeLargestModePixels * 3];
+static uint8_t rgba_frame[kVbeLargestModePixels * 4];
 
 uint8_t* vbe_set_mode(int32_t mode) {
     uint8_t* pixels = memory_framebuffer_set_mode(&framebuffer, mode);
@@ -55,25 +49,16 @@ void vbe_frame_presented() {
         }
         web_canvas_draw(rgba_frame, width, height);
         if (web_frame_hashes_enabled()) {
-            const uint64_t hash = web_fnv1a(rgb_frame, static_cast<uint32_t>(pixels) * 3);
+            const uint64_t hash = frame_hash(rgb_frame, static_cast<std::size_t>(pixels) * 3);
             web_report_frame_hash(static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(hash));
         }
     }
     ++frames_presented;
     web_wait_for_animation_frame();
-    web_deliver_keys(frames_presented);
+    key_delivery_frame(frames_presented);
 }
 
 void vbe_restore_text_mode() {
     memory_framebuffer_release(&framebuffer);
     web_canvas_text_mode();
-}
-
-uint64_t web_fnv1a(const uint8_t* data, uint32_t length) {
-    uint64_t h = 14695981039346656037ull;
-    for (uint32_t i = 0; i < length; ++i) {
-        h ^= data[i];
-        h *= 1099511628211ull;
-    }
-    return h;
 }

@@ -1,57 +1,34 @@
 // The browser keyboard: the page hands over each KeyboardEvent.code with its direction; the shared
-// PC key table turns it into the scan code set 1 bytes that key sends. The bytes wait in a queue
-// and reach the attached handler between two frames, after the scripted events due at that frame,
-// so the keyboard tables keep one writer and a key script gives the same frames as three-capture's.
+// PC key table turns it into the scan code set 1 bytes that key sends. The bytes wait in the
+// shared byte source's queue and reach the attached handler between two frames, after the
+// scripted events due at that frame, so a key script gives the same frames as three-capture's.
 #include <emscripten.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/common/pc_keys.h"
-#include "platform/headless/key_script.h"
 #include "platform/keyboard_source.h"
-#include "platform/web/web_host.h"
-
-static KeyboardHandler attached = nullptr;
+#include "platform/shared/host.h"
+#include "platform/shared/key_delivery.h"
+#include "platform/shared/key_script.h"
+#include "platform/shared/pc_keys.h"
 
 static std::vector<KeyEvent> script;
-static uint32_t next_event = 0;
-
-// Bytes of live key events not yet delivered. A frame that waits long enough for this to fill up
-// loses the newest bytes, as a keyboard's buffer would.
-static uint8_t pending[1024];
-static uint32_t pending_count = 0;
 
 static char code_buffer[64];
 // The bytes of the last key event, for the page's record of what the show was sent.
 static uint8_t last_bytes[kPcKeyMaxBytes];
 
-static void deliver_script(uint32_t frames) {
-    while (next_event < script.size() && script[next_event].frame <= frames) {
-        const KeyEvent& event = script[next_event++];
-        if (attached == nullptr) continue;
-        for (uint8_t i = 0; i < event.byte_count; ++i) attached(event.bytes[i]);
-    }
+KeyScript host_key_script() {
+    return KeyScript{script.data(), static_cast<uint32_t>(script.size())};
 }
 
-KeyboardHandler keyboard_source_get_handler() {
-    return attached;
-}
-
-void keyboard_source_set_handler(KeyboardHandler handler) {
-    const bool first_attach = attached == nullptr && handler != nullptr && next_event == 0;
-    attached = handler;
-    // Scripted events for frame 0 come before the first pass; nothing reads the keys between the
-    // handler's installation and that pass.
-    if (first_attach) deliver_script(0);
-}
-
-void web_deliver_keys(uint32_t frames) {
-    deliver_script(frames);
-    const uint32_t count = pending_count;
-    pending_count = 0;
-    if (attached == nullptr) return;
-    for (uint32_t i = 0; i < count; ++i) attached(pending[i]);
+// A wait for a key gives the browser a moment to run the page's key handlers, then hands over what
+// they queued; a key script's next event comes at once, as in three-capture.
+void keyboard_source_poll() {
+    emscripten_sleep(10);
+    key_delivery_next_event();
+    key_delivery_queued();
 }
 
 // Where the page writes a KeyboardEvent.code (NUL-terminated) before calling web_key_event.
@@ -65,10 +42,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* web_key_code_buffer() {
 extern "C" EMSCRIPTEN_KEEPALIVE int web_key_event(int pressed) {
     code_buffer[sizeof code_buffer - 1] = '\0';
     const std::size_t count = pc_key_bytes_for_code(code_buffer, pressed != 0, last_bytes);
-    if (pending_count + count <= sizeof pending) {
-        std::memcpy(pending + pending_count, last_bytes, count);
-        pending_count += static_cast<uint32_t>(count);
-    }
+    key_delivery_queue(last_bytes, count);
     return static_cast<int>(count);
 }
 
@@ -92,6 +66,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_set_key_script(const char* text)
     }
     events.resize(count);
     script = std::move(events);
-    next_event = 0;
     return error;
 }

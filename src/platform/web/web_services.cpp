@@ -1,17 +1,19 @@
-// The rest of the browser host: a mouse is always there, the console has no input of its own
-// (the keyboard handler reads every key), and the wait returns to the browser while it lasts.
+// The rest of the browser host: a display and a mouse are always there, the console has no input
+// of its own (the keyboard handler reads every key), and the wait returns to the browser while it
+// lasts.
 #include <emscripten.h>
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/mouse_driver.h"
+#include "platform/shared/host.h"
 
-uint16_t mouse_driver_reset() {
-    return 0xFFFF;
+bool host_display_available() {
+    return true;
 }
-void mouse_driver_set_horizontal_range(int16_t, int16_t) {}
-void mouse_driver_set_vertical_range(int16_t, int16_t) {}
-void mouse_driver_set_ratio(int16_t, int16_t) {}
+
+bool host_mouse_present() {
+    return true;
+}
 
 int32_t console_key_waiting() {
     return 0;

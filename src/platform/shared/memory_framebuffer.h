@@ -1,6 +1,7 @@
 // A framebuffer in host memory for the listed modes, for hosts that store or draw the presented
-// frames themselves (the headless sink, the web page).
+// frames themselves (the headless sink, the window's texture, the web page, the null host).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/display.h"
@@ -14,7 +15,11 @@ struct MemoryFramebuffer {
 // pixels are resized and zeroed. Returns them, or null for a mode not in the list or no memory.
 uint8_t* memory_framebuffer_set_mode(MemoryFramebuffer* framebuffer, int32_t mode);
 
+// Gives the pixels back; the framebuffer describes no mode afterwards.
 void memory_framebuffer_release(MemoryFramebuffer* framebuffer);
+
+// Bytes in one row of the mode's framebuffer (rows follow each other with no gap).
+std::size_t memory_framebuffer_row_bytes(const ModeInfo& mode);
 
 // The frame as the viewer sees it, RGB24 rows top to bottom, into out (x_resolution *
 // y_resolution * 3 bytes): 32-bit pixels are blue, green, red, unused; 5-6-5 pixels are widened

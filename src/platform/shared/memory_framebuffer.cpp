@@ -1,16 +1,21 @@
-#include "platform/common/memory_framebuffer.h"
+// A framebuffer in host memory: sized at every mode set, converted to RGB24 for the viewer.
+#include "platform/shared/memory_framebuffer.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/common/vbe_modes.h"
+#include "platform/shared/vbe_modes.h"
+
+std::size_t memory_framebuffer_row_bytes(const ModeInfo& mode) {
+    return static_cast<std::size_t>(mode.x_resolution) *
+           static_cast<std::size_t>(mode.bits_per_pixel / 8);
+}
 
 uint8_t* memory_framebuffer_set_mode(MemoryFramebuffer* framebuffer, int32_t mode) {
     ModeInfo info;
     if (!vbe_mode_describe(mode & ~kVbeLinearFramebufferFlag, &info)) return nullptr;
-    const std::size_t bytes = static_cast<std::size_t>(info.x_resolution) *
-                              static_cast<std::size_t>(info.y_resolution) *
-                              static_cast<std::size_t>(info.bits_per_pixel / 8);
+    const std::size_t bytes =
+        memory_framebuffer_row_bytes(info) * static_cast<std::size_t>(info.y_resolution);
     void* block = std::realloc(framebuffer->pixels, bytes > 0 ? bytes : 1);
     if (block == nullptr) return nullptr;
     framebuffer->pixels = static_cast<uint8_t*>(block);
@@ -37,7 +42,7 @@ void memory_framebuffer_rgb(const MemoryFramebuffer& framebuffer, uint8_t* out) 
         }
     } else if (framebuffer.mode.bits_per_pixel == 16) {
         for (int32_t i = 0; i < n; ++i) {
-            const uint32_t v = in[i * 2] | (in[i * 2 + 1] << 8);
+            const uint32_t v = static_cast<uint32_t>(in[i * 2] | (in[i * 2 + 1] << 8));
             const uint32_t r5 = (v >> 11) & 31, g6 = (v >> 5) & 63, b5 = v & 31;
             out[i * 3 + 0] = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
             out[i * 3 + 1] = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));

@@ -1,20 +1,12 @@
-#include "platform/headless/key_script.h"
+#include "platform/shared/key_script.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "input/keyboard.h"
+
 namespace {
-
-struct NamedKey {
-    const char* name;
-    uint8_t code;
-};
-
-constexpr NamedKey kNamedKeys[] = {
-    {"esc", 0x01}, {"1", 0x02}, {"m", 0x32}, {"n", 0x31}, {"s", 0x1F},
-    {"p", 0x19},   {"v", 0x2F}, {"r", 0x13}, {"c", 0x2E},
-};
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -66,11 +58,23 @@ bool parse_hex_code(const char* word, uint8_t* code) {
     return true;
 }
 
+// " esc 1 m ...": the names of the show's keys, for the error message.
+const char* show_key_names() {
+    static char names[64];
+    if (names[0] == '\0') {
+        for (const ShowKey& key : kShowKeys) {
+            std::strcat(names, " ");
+            std::strcat(names, key.name);
+        }
+    }
+    return names;
+}
+
 bool parse_key(const char* word, uint8_t* code, bool* extended) {
     *extended = false;
-    for (const NamedKey& key : kNamedKeys) {
+    for (const ShowKey& key : kShowKeys) {
         if (std::strcmp(word, key.name) == 0) {
-            *code = key.code;
+            *code = static_cast<uint8_t>(key.code);
             return true;
         }
     }
@@ -89,12 +93,13 @@ bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, ui
     const char* p = text;
     const char* const end = text + length;
     for (unsigned line = 1; p < end; ++line) {
-        const char* line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* line_end =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (line_end == nullptr) line_end = end;
         const char* cursor = p;
         p = line_end < end ? line_end + 1 : end;
 
-        if (std::memchr(cursor, '\0', line_end - cursor) != nullptr) {
+        if (std::memchr(cursor, '\0', static_cast<std::size_t>(line_end - cursor)) != nullptr) {
             std::snprintf(error, error_size, "line %u: unexpected NUL byte", line);
             return false;
         }
@@ -117,8 +122,8 @@ bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, ui
             return false;
         }
         if (!next_word(cursor, line_end, key, sizeof key) || !parse_key(key, &code, &extended)) {
-            std::snprintf(error, error_size,
-                          "line %u: unknown key (use esc 1 m n s p v r c, 0xNN or e0:0xNN)", line);
+            std::snprintf(error, error_size, "line %u: unknown key (use%s, 0xNN or e0:0xNN)", line,
+                          show_key_names());
             return false;
         }
         while (cursor < line_end && is_space(*cursor)) ++cursor;

@@ -1,4 +1,6 @@
-#include "platform/common/vbe_modes.h"
+#include "platform/shared/vbe_modes.h"
+
+#include "platform/shared/host.h"
 
 namespace {
 
@@ -26,9 +28,21 @@ constexpr ModeEntry kModes[] = {
     {0x142, make_mode(320, 240, 32)},
 };
 
+// The numbers of kModes in their order.
+const uint16_t kModeList[] = {0x100, 0x101, 0x111, 0x112, 0x140, 0x141, 0x142, kVbeModeListEnd};
+// What a machine without the display interface lists.
+const uint16_t kNoModes[] = {kVbeModeListEnd};
+
 }  // namespace
 
-const uint16_t vbe_mode_list[] = {0x100, 0x101, 0x111, 0x112, 0x140, 0x141, 0x142, 0xFFFF};
+VbeDetectResult vbe_detect() {
+    if (!host_display_available()) return VbeDetectResult{0, kNoModes, 0};
+    return VbeDetectResult{0x0200, kModeList, 1};
+}
+
+int32_t vbe_get_mode_info(int32_t mode, ModeInfo* info) {
+    return host_display_available() && vbe_mode_describe(mode, info) ? 1 : 0;
+}
 
 bool vbe_mode_describe(int32_t mode, ModeInfo* info) {
     for (const ModeEntry& entry : kModes) {

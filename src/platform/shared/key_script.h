@@ -1,0 +1,20 @@
+// Key scripts, as three-capture's --keys and the page read them: one event a line,
+// "<frame> <press|release> <key>", blank lines and lines starting with '#' ignored. key is the
+// name of one of the show's keys (kShowKeys: esc 1 m n s p v r c), a make code 0xNN, or e0:0xNN
+// for a key sent after the 0xE0 prefix.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// One scripted key event: its bytes reach the keyboard handler once `frame` frames have been
+// presented.
+struct KeyEvent {
+    uint32_t frame;
+    uint8_t bytes[4];
+    uint8_t byte_count;
+};
+
+// Parses a whole script. On success fills events (sorted by frame, file order kept within a
+// frame) and returns true; on failure writes a one-line reason (with the line number) to error.
+bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, uint32_t capacity,
+                      uint32_t* count, char* error, std::size_t error_size);
