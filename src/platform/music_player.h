@@ -1,6 +1,7 @@
 // Music player service: the sound and module-player kit the show drives. Called only by
-// src/music/music.cpp. Mixing runs on the host's own audio thread; none of these is called per
-// frame, and none prints or logs anything.
+// src/music/music.cpp. Decoding and mixing run off the show's thread; none of these is called per
+// frame, none waits for a decode, and none prints or logs anything. Every host gets these from
+// platform/shared/music_kit.cpp over its own module player.
 #pragma once
 #include <cstdint>
 
@@ -15,7 +16,8 @@ int32_t music_kit_nothing(int32_t value);
 // most 64 MiB is taken. Returns a handle, or null on failure.
 void* music_kit_load_module(const char* dos_name);
 // Starts a loaded module from its first order; loop 0 plays it once, after which the output is
-// silent. One module plays at a time: starting another stops the first. Returns a play handle
+// silent. A module still being decoded starts once it is (one that does not decode stays
+// silent). One module plays at a time: starting another stops the first. Returns a play handle
 // 1..16, or 0 on failure.
 int32_t music_kit_play_module(void* module, int32_t loop);
 // Releases a loaded module, stopping it first if it plays. Returns 1 on success, 0 on failure

@@ -1,8 +1,10 @@
 // No frame allocates: the frame buffers are sized at the mode set and the pictures at start-up,
 // and nothing of the frame loop asks for memory after that. The global allocation functions of
-// this binary count every call; the show runs in this process and the count is noted at every
-// presented frame. Built only without the sanitizers, which bring their own allocator.
+// this binary count every call on the show's thread; the show runs in this process and the count
+// is noted at every presented frame. Built only without the sanitizers, which bring their own
+// allocator.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
@@ -25,9 +27,16 @@ namespace {
 
 std::atomic<uint64_t> allocations{0};
 std::atomic<uint64_t> releases{0};
+// The show's thread, which runs the tests; the module player's decode thread allocates beside the
+// frame loop, which is its purpose.
+const pthread_t show_thread = pthread_self();
+
+bool on_show_thread() {
+    return pthread_equal(pthread_self(), show_thread) != 0;
+}
 
 void* counted(void* block) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (on_show_thread()) allocations.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
 
@@ -40,7 +49,7 @@ void* new_block(std::size_t size, std::size_t alignment = 0) {
 
 void release(void* block) {
     if (block == nullptr) return;
-    releases.fetch_add(1, std::memory_order_relaxed);
+    if (on_show_thread()) releases.fetch_add(1, std::memory_order_relaxed);
     __libc_free(block);
 }
 

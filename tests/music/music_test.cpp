@@ -18,11 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "driver/demo.h"
 #include "music/music_helpers.h"
 #include "music/xm_fixture.h"
-#include "platform/common/music_core.h"
+#include "platform/headless/capture.h"
 #include "platform/headless/music_capture.h"
+#include "platform/headless/rerun.h"
 #include "platform/music_player.h"
+#include "platform/openmpt/music_core.h"
+#include "platform/shared/music_kit.h"
 
 namespace {
 
@@ -89,9 +93,11 @@ protected:
         music_kit_close();
         music_module = nullptr;
     }
+    // Loads a module and waits for its decode, so that it plays from the first mix on.
     void* load(const char* dos_name) {
         void* m = music_kit_load_module(dos_name);
         if (m != nullptr) loaded.push_back(m);
+        music_core_finish_decoding();
         return m;
     }
     void start_kit() {
@@ -121,7 +127,7 @@ TEST_F(MusicKit, PlayOnceEndsInSilenceAndLoopingKeepsPlaying) {
         void* m = load("DATA\\three.xm");
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(music_kit_play_module(m, c.loop), 1);
-        EXPECT_EQ(music_core_current(), m);
+        EXPECT_EQ(music_kit_current(), m);
 
         // Three song lengths, mixed in chunks that do not line up with the song's end.
         const std::vector<int16_t> out = mix(3 * kSongFrames, 1000);
@@ -140,7 +146,7 @@ TEST_F(MusicKit, PlayOnceEndsInSilenceAndLoopingKeepsPlaying) {
         }
         ASSERT_EQ(music_kit_free_module(m), 1);
         loaded.clear();
-        EXPECT_EQ(music_core_current(), nullptr);
+        EXPECT_EQ(music_kit_current(), nullptr);
         EXPECT_EQ(music_kit_close(), 1);
     }
 }
@@ -244,11 +250,11 @@ TEST_F(MusicKit, HandlesAreCheckedAndFreeingStopsTheMixer) {
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(music_kit_play_module(m, 0), 1);
     ASSERT_EQ(music_kit_play_module(second, 0), 1);
-    EXPECT_EQ(music_core_current(), second);
+    EXPECT_EQ(music_kit_current(), second);
     EXPECT_EQ(first_sound(mix(kRate / 10)), 0);
     EXPECT_EQ(music_kit_free_module(second), 1);
     EXPECT_EQ(music_kit_free_module(second), 0);
-    EXPECT_EQ(music_core_current(), nullptr);
+    EXPECT_EQ(music_kit_current(), nullptr);
     EXPECT_EQ(first_sound(mix(kRate / 10)), -1);
 
     // Close gives the device back once; afterwards nothing plays until the next initialise.
@@ -258,6 +264,33 @@ TEST_F(MusicKit, HandlesAreCheckedAndFreeingStopsTheMixer) {
     EXPECT_EQ(music_kit_play_module(m, 0), 0);
     EXPECT_EQ(music_kit_free_module(m), 1);
     loaded.clear();
+}
+
+// The decode runs beside the caller: a play asked for meanwhile starts when it is done, from the
+// first order, and a free waits for it.
+TEST_F(MusicKit, ModuleStillDecodingStartsPlayingOnceDecoded) {
+    start_kit();
+    write_module("DATA/three.xm", xm_fixture::make_slow_module());
+    void* m = music_kit_load_module("DATA\\three.xm");
+    ASSERT_NE(m, nullptr);
+    loaded.push_back(m);
+    EXPECT_TRUE(music_core_decoding()) << "load returned before the decode was done";
+    EXPECT_EQ(music_kit_play_module(m, 0), 1);
+    EXPECT_EQ(music_kit_current(), m);
+    const bool still_decoding = music_core_decoding();
+    const std::vector<int16_t> before = mix(kRate / 100);
+    if (still_decoding) {
+        EXPECT_EQ(first_sound(before), -1) << "nothing to mix before the decode is done";
+    }
+    music_core_finish_decoding();
+    EXPECT_FALSE(music_core_decoding());
+    EXPECT_EQ(first_sound(mix(kRate / 10)), 0);
+
+    // Loaded again and freed at once: the free waits for the decode and gives the slot back.
+    void* again = music_kit_load_module("DATA\\three.xm");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(music_kit_free_module(again), 1);
+    EXPECT_EQ(music_kit_free_module(again), 0);
 }
 
 TEST_F(MusicKit, ShowStartsTheModuleAndStopsIt) {
@@ -279,17 +312,18 @@ TEST_F(MusicKit, ShowStartsTheModuleAndStopsIt) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         music_start();
+        music_core_finish_decoding();
         const std::vector<int16_t> out = mix(kRate / 10);
         const std::string printed =
             testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         EXPECT_EQ(printed, "");
         EXPECT_EQ(music_core_device(), MusicDevice::silent);
         EXPECT_EQ(music_module != nullptr, c.plays);
-        EXPECT_EQ(music_core_current(), music_module);
+        EXPECT_EQ(music_kit_current(), music_module);
         EXPECT_EQ(first_sound(out) == 0, c.plays);
 
         music_stop();
-        EXPECT_EQ(music_core_current(), nullptr);
+        EXPECT_EQ(music_kit_current(), nullptr);
         EXPECT_EQ(music_core_device(), MusicDevice::none);
         EXPECT_EQ(music_kit_free_module(music_module), 0);  // already freed
     }
@@ -374,6 +408,41 @@ TEST_F(MusicKit, OfflineRenderFailuresLeaveNoFile) {
     char error[256] = "";
     EXPECT_FALSE(capture_write_audio(kept.c_str(), -1.0, error, sizeof error));
     EXPECT_EQ(read_bytes(kept), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// Whether the module was still decoding at each presented frame of an in-process show.
+std::vector<bool> decoding_at_present;
+
+void note_decoding(const uint8_t*, int32_t, int32_t) {
+    decoding_at_present.push_back(music_core_decoding());
+}
+
+// Start-up hands the module to the player and goes on: the first frames are presented while the
+// damaged module is still decoding, and the music starts once it is done.
+TEST(MusicStart, FirstFramesDoNotWaitForTheDecode) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::filesystem::create_directory("DATA");
+    ASSERT_TRUE(xm_fixture::write_file("DATA/three.xm", xm_fixture::make_slow_module()));
+    const KeyEvent escape[] = {{3, {0x01}, 1}};
+    decoding_at_present.clear();
+    decoding_at_present.reserve(16);
+    capture_reset_show();
+    capture_settings = CaptureSettings{escape, 1, note_decoding, 60, 1};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = demo_main();
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    capture_settings = CaptureSettings{nullptr, 0, nullptr, 60, 1};
+
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(decoding_at_present.size(), 4u) << "Escape after the third frame";
+    EXPECT_TRUE(decoding_at_present[0]) << "the first frame waited for the decode";
+    music_core_finish_decoding();
+    EXPECT_EQ(music_kit_current(), music_module);
+    EXPECT_EQ(first_sound(mix(kRate / 10)), 0) << "the play began once the decode was done";
+    capture_reset_show();
 }
 
 // Runs three-capture in `dir` with `args`; fills its standard error. Returns the exit status.

@@ -19,8 +19,8 @@
 
 #include "music/music_helpers.h"
 #include "music/xm_fixture.h"
-#include "platform/common/music_core.h"
 #include "platform/music_player.h"
+#include "platform/openmpt/music_core.h"
 
 // Counts allocations made on a thread that asked for it. Every plain form of new and delete is
 // replaced, so that all of them pair malloc with free (also under the sanitizers).
@@ -120,6 +120,8 @@ void* start_fixture() {
     music_kit_nothing(0);
     void* m = music_kit_load_module("DATA\\three.xm");
     music_kit_play_module(m, 0);
+    // The play starts once the module is decoded.
+    music_core_finish_decoding();
     return m;
 }
 

@@ -79,6 +79,22 @@ inline std::vector<uint8_t> make_module(int rows = 8) {
     return out;
 }
 
+// A damaged module: its header claims 0xFFFF bytes and a song of 0xFFFF orders. The header is
+// padded out to that size, so the library takes the file, but working out how long 65535 orders
+// of a 256-row pattern play keeps its decode busy for a long while (most of a second).
+inline std::vector<uint8_t> make_slow_module() {
+    std::vector<uint8_t> out = make_module(256);
+    constexpr std::size_t kHeaderSizeAt = 60;  // counted from there
+    constexpr std::size_t kSongLengthAt = 64;
+    constexpr uint32_t kHeaderSize = 0xFFFF;
+    out.insert(out.begin() + kHeaderSizeAt + 276, kHeaderSize - 276, 0);
+    for (int i = 0; i < 4; ++i)
+        out[kHeaderSizeAt + i] = static_cast<uint8_t>(kHeaderSize >> (8 * i));
+    out[kSongLengthAt] = 0xFF;
+    out[kSongLengthAt + 1] = 0xFF;
+    return out;
+}
+
 // A four-channel ProTracker module ("M.K."), one empty pattern: a format the library reads, but
 // not an extended module.
 inline std::vector<uint8_t> make_protracker_module() {

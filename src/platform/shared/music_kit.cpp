@@ -1,0 +1,106 @@
+// The kit's operations over the host's module player: handles are checked here, so the player
+// only ever sees slots that hold a module.
+#include "platform/shared/music_kit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/music_player.h"
+#include "platform/shared/whole_file.h"
+
+namespace {
+
+constexpr char kXmSignature[16] = {'E', 'x', 't', 'e', 'n', 'd', 'e', 'd',
+                                   ' ', 'M', 'o', 'd', 'u', 'l', 'e', ':'};
+
+struct ModuleSlot {
+    uint8_t* file;  // the module file as read; null: the slot is free
+    std::size_t size;
+};
+
+ModuleSlot slots[kMusicModuleSlots];
+bool device_open = false;
+int32_t playing = -1;  // the slot the last play started
+
+// The slot of a handle the kit gave out and has not freed; -1 for anything else.
+int32_t slot_of(const void* handle) {
+    for (int32_t i = 0; i < kMusicModuleSlots; ++i) {
+        if (handle == &slots[i] && slots[i].file != nullptr) return i;
+    }
+    return -1;
+}
+
+void stop_playing() {
+    if (playing >= 0) music_backend_stop();
+    playing = -1;
+}
+
+}  // namespace
+
+const void* music_kit_current() {
+    return playing >= 0 ? &slots[playing] : nullptr;
+}
+
+// No options to reset: an open device and loaded modules stay as they are.
+int32_t music_kit_startup() {
+    return 1;
+}
+
+// Never fails: without a sound output the silent device takes its place.
+int32_t music_kit_initialise() {
+    if (!device_open) music_backend_open();
+    device_open = true;
+    return 1;
+}
+
+int32_t music_kit_nothing(int32_t) {
+    return 1;
+}
+
+void* music_kit_load_module(const char* dos_name) {
+    int32_t slot = 0;
+    while (slot < kMusicModuleSlots && slots[slot].file != nullptr) ++slot;
+    if (slot == kMusicModuleSlots) return nullptr;
+    std::FILE* f = files_open(dos_name, "rb");
+    if (f == nullptr) return nullptr;
+    const WholeFile whole = read_whole_file(f, kMusicMaxFileBytes);
+    std::fclose(f);
+    if (whole.bytes == nullptr) return nullptr;
+    const bool xm = whole.size >= sizeof kXmSignature &&
+                    std::memcmp(whole.bytes, kXmSignature, sizeof kXmSignature) == 0;
+    if (!xm || !music_backend_load(slot, whole.bytes, whole.size)) {
+        std::free(whole.bytes);
+        return nullptr;
+    }
+    slots[slot] = ModuleSlot{whole.bytes, whole.size};
+    return &slots[slot];
+}
+
+// A module that was already playing is started again; any other one is stopped.
+int32_t music_kit_play_module(void* module, int32_t loop) {
+    const int32_t slot = slot_of(module);
+    if (slot < 0 || !device_open) return 0;
+    music_backend_play(slot, loop);
+    playing = slot;
+    return 1;
+}
+
+int32_t music_kit_free_module(void* module) {
+    const int32_t slot = slot_of(module);
+    if (slot < 0) return 0;
+    if (slot == playing) stop_playing();
+    music_backend_free(slot);
+    std::free(slots[slot].file);
+    slots[slot] = ModuleSlot{};
+    return 1;
+}
+
+int32_t music_kit_close() {
+    if (!device_open) return 0;
+    stop_playing();
+    music_backend_close();
+    device_open = false;
+    return 1;
+}
