@@ -14,3 +14,14 @@ std::FILE* files_open(const char* dos_name, const char* mode);
 // it does not fit. Components that do not exist with their exact name are matched to the single
 // entry of their directory that equals them ignoring case.
 bool files_map_name(const char* dos_name, char* out, std::size_t size);
+
+// Makes names under "DATA\" that are opened for reading come from `dir`/DATA instead of the
+// current directory's DATA; names opened for writing (Error.log, DATA\SCREEN's screenshots) stay
+// in the current directory. Null or "" goes back to the current directory.
+void files_set_data_dir(const char* dir);
+
+// The folder whose DATA the show reads by default, into out: "." when the current directory has
+// a DATA folder; else the executable's own folder when DATA is beside it (a build tree); else
+// <executable's folder>/../share/three (an installed copy). False when none has one. `exe` is the
+// executable's path; null for this process's own.
+bool files_find_data_dir(const char* exe, char* out, std::size_t size);

@@ -1,8 +1,11 @@
-// Files service for POSIX hosts: DOS-style relative names mapped onto the current directory.
+// Files service for POSIX hosts: DOS-style relative names mapped onto the current directory (or,
+// for the DATA the show reads, onto the folder files_set_data_dir named).
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/files.h"
@@ -45,13 +48,16 @@ static bool append_component(char* out, std::size_t size, std::size_t* used, con
     return true;
 }
 
-bool files_map_name(const char* dos_name, char* out, std::size_t size) {
+// Maps a DOS-style name below `base` ("" for the current directory).
+static bool map_name(const char* base, const char* dos_name, char* out, std::size_t size) {
     if (dos_name == nullptr || size == 0) return false;
-    // Absolute paths and drive letters would leave the current directory tree.
+    // Absolute paths and drive letters would leave the directory tree.
     if (dos_name[0] == '\\' || dos_name[0] == '/' || std::strchr(dos_name, ':') != nullptr)
         return false;
     std::size_t used = 0;
     out[0] = '\0';
+    if (base[0] != '\0' && !append_component(out, size, &used, base)) return false;
+    const std::size_t base_used = used;
     for (const char* p = dos_name; *p != '\0';) {
         const char* end = p;
         while (*end != '\0' && *end != '\\' && *end != '/') ++end;
@@ -66,17 +72,21 @@ bool files_map_name(const char* dos_name, char* out, std::size_t size) {
 
         // The exact name if it exists; otherwise the one entry that matches it ignoring case;
         // otherwise the name as given (a file about to be created).
-        const std::size_t base = used;
+        const std::size_t start = used;
         if (!append_component(out, size, &used, component)) return false;
         if (exists(out)) continue;
-        out[base] = '\0';
+        out[start] = '\0';
         char found[256];
         const char* name =
             find_case_insensitive(out, component, found, sizeof found) ? found : component;
-        used = base;
+        used = start;
         if (!append_component(out, size, &used, name)) return false;
     }
-    return used > 0;
+    return used > base_used;
+}
+
+bool files_map_name(const char* dos_name, char* out, std::size_t size) {
+    return map_name("", dos_name, out, size);
 }
 
 // The show's files are regular files: a directory of the same name is not one of them (and
@@ -86,9 +96,57 @@ static bool regular_or_absent(const char* path) {
     return stat(path, &st) != 0 || S_ISREG(st.st_mode);
 }
 
+// Where DATA is read from; "" for the current directory.
+static char data_dir[4096] = "";
+
+void files_set_data_dir(const char* dir) {
+    data_dir[0] = '\0';
+    if (dir != nullptr && std::strlen(dir) < sizeof data_dir) std::strcpy(data_dir, dir);
+}
+
+// Whether `dos_name` names something under DATA (its first component, in any case).
+static bool under_data(const char* dos_name) {
+    return strncasecmp(dos_name, "DATA", 4) == 0 && (dos_name[4] == '\\' || dos_name[4] == '/');
+}
+
 std::FILE* files_open(const char* dos_name, const char* mode) {
     char path[4096];
-    if (!files_map_name(dos_name, path, sizeof path)) return nullptr;
+    const bool reading = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+    const char* base = reading && under_data(dos_name) ? data_dir : "";
+    if (!map_name(base, dos_name, path, sizeof path)) return nullptr;
     if (!regular_or_absent(path)) return nullptr;
     return std::fopen(path, mode);
+}
+
+static bool has_data(const char* dir) {
+    char path[4096];
+    struct stat st;
+    return map_name(dir, "DATA", path, sizeof path) && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Writes `dir` + `rest` into out; false when it does not fit.
+static bool join(char* out, std::size_t size, const char* dir, const char* rest) {
+    return std::snprintf(out, size, "%s%s", dir, rest) < static_cast<int>(size);
+}
+
+bool files_find_data_dir(const char* exe, char* out, std::size_t size) {
+    if (size == 0) return false;
+    if (has_data("")) return join(out, size, ".", "");
+    char exe_path[4096];
+    if (exe == nullptr) {
+        const ssize_t length = readlink("/proc/self/exe", exe_path, sizeof exe_path - 1);
+        if (length <= 0) return false;
+        exe_path[length] = '\0';
+    } else if (!join(exe_path, sizeof exe_path, exe, "")) {
+        return false;
+    }
+    char* slash = std::strrchr(exe_path, '/');
+    if (slash == nullptr) return false;
+    *slash = '\0';
+    const char* exe_dir = slash == exe_path ? "/" : exe_path;
+    if (has_data(exe_dir)) return join(out, size, exe_dir, "");
+    char installed[4096];
+    if (join(installed, sizeof installed, exe_dir, "/../share/three") && has_data(installed))
+        return join(out, size, installed, "");
+    return false;
 }
