@@ -6,7 +6,8 @@
 // then triples (frame step, key, how) of at most 64 events before frame 150:
 //   frame step: the event comes (step & 15) frames after the one before;
 //   how bit 3:  the key byte is sent exactly as it is (prefixes, Pause bytes, anything);
-//   otherwise   bit 1 picks one of the show's keys (key % 9) instead of make code key & 0x7F,
+//   otherwise   bit 1 picks one of the show's keys (kShowKeys, key modulo their count) instead
+//               of make code key & 0x7F,
 //               bit 2 sends it after the 0xE0 prefix, bit 0 makes it a release.
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "input/keyboard.h"
 #include "music/xm_fixture.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/rerun.h"
@@ -23,7 +25,7 @@ namespace {
 
 constexpr uint32_t kEscapeFrame = 150;
 constexpr uint32_t kMaxEvents = 64;
-constexpr uint8_t kShowKeys[] = {0x01, 0x02, 0x32, 0x31, 0x1F, 0x19, 0x2F, 0x13, 0x2E};
+constexpr uint8_t kShowKeyCount = sizeof kShowKeys / sizeof kShowKeys[0];
 
 struct Picture {
     int32_t width;  // 0: no file; -1: a zero-length file
@@ -140,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             e.bytes[e.byte_count++] = key;
             continue;
         }
-        const uint8_t code = how & 2 ? kShowKeys[key % sizeof kShowKeys] : key & 0x7F;
+        const uint8_t code =
+            how & 2 ? static_cast<uint8_t>(kShowKeys[key % kShowKeyCount].code) : key & 0x7F;
         if (how & 4) e.bytes[e.byte_count++] = 0xE0;
         e.bytes[e.byte_count++] = how & 1 ? code | 0x80 : code;
     }

@@ -24,16 +24,6 @@ uint8_t toggle(uint8_t flag) {
 
 namespace {
 
-// Scan codes of the keys the show reacts to.
-constexpr int16_t kKeyOne = 2;
-constexpr int16_t kKeyM = 50;
-constexpr int16_t kKeyN = 49;
-constexpr int16_t kKeyS = 31;
-constexpr int16_t kKeyP = 25;
-constexpr int16_t kKeyV = 47;
-constexpr int16_t kKeyR = 19;
-constexpr int16_t kKeyC = 46;
-
 // The jittered, colour-keyed picture: three random values, r1 for the alpha, r2 for y, r3 for x.
 void draw_jittered(int32_t x_shift) {
     const int32_t r1 = demo_rand();

@@ -10,9 +10,28 @@ struct KeySequence {
     uint8_t codes[16];
 };
 
-// Key codes the show uses (set 1 make codes).
+// The keys the show reacts to, by their set 1 make codes.
 inline constexpr int16_t kKeyEscape = 0x01;
+inline constexpr int16_t kKeyOne = 0x02;  // on the main row
+inline constexpr int16_t kKeyR = 0x13;
+inline constexpr int16_t kKeyP = 0x19;
+inline constexpr int16_t kKeyS = 0x1F;
+inline constexpr int16_t kKeyC = 0x2E;
+inline constexpr int16_t kKeyV = 0x2F;
+inline constexpr int16_t kKeyN = 0x31;
+inline constexpr int16_t kKeyM = 0x32;
+// Not a key of its own: key_down asks pause_pressed for it.
 inline constexpr int16_t kKeyPause = 255;
+
+// The same keys under the short names that key scripts give them.
+struct ShowKey {
+    const char* name;
+    int16_t code;
+};
+inline constexpr ShowKey kShowKeys[] = {
+    {"esc", kKeyEscape}, {"1", kKeyOne}, {"m", kKeyM}, {"n", kKeyN}, {"s", kKeyS},
+    {"p", kKeyP},        {"v", kKeyV},   {"r", kKeyR}, {"c", kKeyC},
+};
 
 // Handles one scan-code byte: the body of the keyboard interrupt. Called by the host, once a byte.
 void keyboard_interrupt(uint8_t scan_byte);
