@@ -9,6 +9,7 @@
 
 #include "diagnostics/error_log.h"
 #include "images/image.h"
+#include "images/little_endian.h"
 #include "platform/files.h"
 
 namespace {
@@ -22,16 +23,6 @@ constexpr long kRgbStart = 54;      // 24-bit pixel data
 // The largest picture the reader accepts; larger sizes come from damaged or hostile headers.
 constexpr int32_t kMaxSide = 16384;
 constexpr int64_t kMaxPixelBytes = int64_t{256} * 1024 * 1024;
-
-int32_t read_le32(const uint8_t* p) {
-    const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                       (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    return static_cast<int32_t>(v);
-}
-
-uint16_t read_le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 // Reads up to `bytes` bytes from `offset` on; returns how many the file held there.
 std::size_t read_at(std::FILE* file, long offset, uint8_t* out, std::size_t bytes) {
@@ -116,10 +107,10 @@ Image load_bmp(const char* name) {
     // Header bytes the file does not hold read as 0.
     uint8_t header[kHeaderBytes] = {};
     read_at(file, 0, header, sizeof header);
-    image.x_pixels_per_metre = read_le32(header + 38);
-    image.y_pixels_per_metre = read_le32(header + 42);
-    image.width = read_le32(header + 18);
-    image.height = read_le32(header + 22);
+    image.x_pixels_per_metre = read_le32_signed(header + 38);
+    image.y_pixels_per_metre = read_le32_signed(header + 42);
+    image.width = read_le32_signed(header + 18);
+    image.height = read_le32_signed(header + 22);
     image.half_width = image.width / 2;
     image.half_height = image.height / 2;
     image.bits_per_pixel = read_le16(header + 28);

@@ -4,6 +4,7 @@
 
 #include "graphics/video.h"
 #include "images/image.h"
+#include "images/little_endian.h"
 #include "platform/files.h"
 
 uint16_t screenshot_number = 0;
@@ -11,16 +12,6 @@ uint16_t screenshot_number = 0;
 namespace {
 
 constexpr uint32_t kHeaderBytes = 54;
-
-void put_le16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_le32(uint8_t* p, uint32_t v) {
-    put_le16(p, v);
-    put_le16(p + 2, v >> 16);
-}
 
 // One file row: 3 bytes a pixel, at most 32767 pixels.
 uint8_t row_bytes[32767 * 3];
