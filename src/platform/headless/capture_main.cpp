@@ -11,11 +11,12 @@
 
 #include "driver/demo.h"
 #include "platform/headless/capture.h"
-#include "platform/headless/key_script.h"
 #include "platform/headless/music_capture.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/progress.h"
 #include "platform/headless/video_encoder.h"
+#include "platform/shared/key_script.h"
+#include "platform/shared/whole_file.h"
 
 namespace {
 
@@ -71,20 +72,13 @@ int fail_output(const std::string& message) {
     return 1;
 }
 
-bool read_file(const char* path, std::vector<char>* data) {
+// The key script, read whole: at most 64 MiB.
+bool read_script(const char* path, WholeFile* script) {
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return false;
-    char chunk[65536];
-    std::size_t got;
-    bool ok = true;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        data->insert(data->end(), chunk, chunk + got);
-        if (data->size() > (64u << 20)) ok = false;
-        if (!ok) break;
-    }
-    ok = ok && std::ferror(f) == 0;
+    *script = read_whole_file(f, std::size_t{64} << 20);
     std::fclose(f);
-    return ok;
+    return script->bytes != nullptr;
 }
 
 bool parse_count(const char* text, uint32_t low, uint32_t high, uint32_t* out) {
@@ -98,31 +92,33 @@ bool parse_count(const char* text, uint32_t low, uint32_t high, uint32_t* out) {
 }
 
 void scale_frame(const uint8_t* rgb, int32_t width, int32_t height) {
-    const int32_t s = static_cast<int32_t>(options.scale);
-    scaled_width = width * s;
-    scaled_height = height * s;
-    const std::size_t bytes = static_cast<std::size_t>(scaled_width) * scaled_height * 3;
+    const std::size_t s = options.scale;
+    scaled_width = width * static_cast<int32_t>(s);
+    scaled_height = height * static_cast<int32_t>(s);
+    const std::size_t in_row_bytes = static_cast<std::size_t>(width) * 3;
+    const std::size_t row_bytes = in_row_bytes * s;
+    const std::size_t bytes = row_bytes * s * static_cast<std::size_t>(height);
     if (scaled.size() != bytes) scaled.resize(bytes);
     uint8_t* out = scaled.data();
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = out;
-        const uint8_t* in = rgb + static_cast<std::size_t>(y) * width * 3;
+        const uint8_t* in = rgb + static_cast<std::size_t>(y) * in_row_bytes;
         for (int32_t x = 0; x < width; ++x, in += 3) {
-            for (int32_t k = 0; k < s; ++k, row += 3) {
+            for (std::size_t k = 0; k < s; ++k, row += 3) {
                 row[0] = in[0];
                 row[1] = in[1];
                 row[2] = in[2];
             }
         }
-        const std::size_t row_bytes = static_cast<std::size_t>(scaled_width) * 3;
-        for (int32_t k = 1; k < s; ++k) std::memcpy(out + row_bytes * k, out, row_bytes);
+        for (std::size_t k = 1; k < s; ++k) std::memcpy(out + row_bytes * k, out, row_bytes);
         out += row_bytes * s;
     }
 }
 
 void write_frame(const uint8_t* rgb, int32_t width, int32_t height) {
     if (raw_out != nullptr && !raw_failed) {
-        const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+        const std::size_t bytes =
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
         raw_failed = std::fwrite(rgb, 1, bytes, raw_out) != bytes;
     }
     if (options.png_dir != nullptr || options.video != nullptr) {
@@ -178,16 +174,18 @@ int main(int argc, char** argv) {
 
     static std::vector<KeyEvent> events;
     if (options.keys != nullptr) {
-        std::vector<char> text;
-        if (!read_file(options.keys, &text))
+        WholeFile text;
+        if (!read_script(options.keys, &text))
             return fail(std::string("cannot read key script '") + options.keys + "'");
         // Every event takes at least 2 bytes of script, so this bounds the table.
-        events.resize(text.size() / 2 + 1);
+        events.resize(text.size / 2 + 1);
         uint32_t count = 0;
         char error[160];
-        if (!parse_key_script(text.data(), text.size(), events.data(),
-                              static_cast<uint32_t>(events.size()), &count, error, sizeof error))
-            return fail(std::string(options.keys) + ": " + error);
+        const bool parsed =
+            parse_key_script(reinterpret_cast<const char*>(text.bytes), text.size, events.data(),
+                             static_cast<uint32_t>(events.size()), &count, error, sizeof error);
+        std::free(text.bytes);
+        if (!parsed) return fail(std::string(options.keys) + ": " + error);
         events.resize(count);
     }
 
@@ -240,7 +238,8 @@ int main(int argc, char** argv) {
         result = 1;
     }
     if (png_failed) {
-        std::fprintf(stderr, "three-capture: writing PNG files into '%s' failed\n", options.png_dir);
+        std::fprintf(stderr, "three-capture: writing PNG files into '%s' failed\n",
+                     options.png_dir);
         result = 1;
     }
     // The track spans the presented frames and then the 2-second pause.

@@ -1,10 +1,12 @@
+// PNG files of captured frames: 8-bit RGB, deflated by zlib, written through the atomic writer.
 #include "platform/headless/png_writer.h"
 
 #include <zlib.h>
 
 #include <cstdio>
-#include <string>
 #include <vector>
+
+#include "platform/posix/atomic_write.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t 
     const size_t row = static_cast<size_t>(width) * 3;
     std::vector<uint8_t> raw;
     raw.reserve((row + 1) * static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y) {
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
         raw.push_back(0);
         raw.insert(raw.end(), rgb + row * y, rgb + row * (y + 1));
     }
@@ -51,14 +53,11 @@ bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t 
     put_chunk(file, "IDAT", packed.data(), packed_size);
     put_chunk(file, "IEND", nullptr, 0);
 
-    const std::string temp = std::string(path) + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
+    AtomicWrite out;
+    if (!atomic_write_begin(&out, path, "")) return false;
+    if (std::fwrite(file.data(), 1, file.size(), out.file) != file.size()) {
+        atomic_write_abandon(&out);
         return false;
     }
-    return true;
+    return atomic_write_commit(&out);
 }

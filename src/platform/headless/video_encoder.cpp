@@ -1,3 +1,4 @@
+// Videos of the capture through ffmpeg; every file it writes goes through the atomic writer.
 #include "platform/headless/video_encoder.h"
 
 #include <fcntl.h>
@@ -14,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/atomic_write.h"
+
 extern char** environ;
 
 namespace {
 
 std::string final_path;
-std::string video_path;  // the silent stream, beside the final file
+AtomicWrite stream = kNoAtomicWrite;  // the silent video ffmpeg encodes, beside the final file
 int encoder_pipe = -1;
 pid_t encoder_pid = -1;
 size_t frame_bytes = 0;
@@ -60,6 +63,11 @@ bool wait_ok(pid_t pid) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The file name ending ffmpeg picks the container by.
+const char* container() {
+    return lossless ? ".mkv" : ".mp4";
+}
+
 std::vector<std::string> codec_args() {
     if (lossless) return {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0"};
     return {"-c:v", "libx264", "-preset", "slow", "-crf", "16", "-pix_fmt", "yuv420p"};
@@ -91,20 +99,17 @@ bool video_begin(const char* path, int32_t width, int32_t height, uint32_t fps, 
     }
     final_path = path;
     lossless = ends_with(final_path, ".mkv");
-    video_path = final_path + ".video-part" + (lossless ? ".mkv" : ".mp4");
-    // Is the target directory writable at all? Find out before the show runs.
-    std::FILE* probe = std::fopen(video_path.c_str(), "wb");
-    if (probe == nullptr) {
+    // Made now, so that a directory that cannot be written is found before the show runs.
+    if (!atomic_write_begin(&stream, path, container())) {
         std::snprintf(error, error_size, "cannot write '%s': %s", path, std::strerror(errno));
         return false;
     }
-    std::fclose(probe);
 
     int fds[2];
     // Close-on-exec, so ffmpeg holds no copy of the writing end and sees the end of the stream.
     if (pipe2(fds, O_CLOEXEC) != 0) {
         std::snprintf(error, error_size, "cannot start ffmpeg: %s", std::strerror(errno));
-        std::remove(video_path.c_str());
+        atomic_write_abandon(&stream);
         return false;
     }
     char size[32], rate[16];
@@ -114,12 +119,12 @@ bool video_begin(const char* path, int32_t width, int32_t height, uint32_t fps, 
         "ffmpeg",   "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
         "-pix_fmt", "rgb24",    "-s",           size,        "-r",    rate, "-i", "pipe:0"};
     for (const std::string& a : codec_args()) args.push_back(a);
-    args.push_back(video_path);
+    args.push_back(atomic_write_temp_path(stream));
     encoder_pid = spawn(args, fds[0]);
     close(fds[0]);
     if (encoder_pid < 0) {
         close(fds[1]);
-        std::remove(video_path.c_str());
+        atomic_write_abandon(&stream);
         std::snprintf(error, error_size, "cannot start ffmpeg");
         return false;
     }
@@ -153,32 +158,38 @@ bool video_finish(const char* wav_path, char* error, size_t error_size) {
     const bool encoded = encoder_pid > 0 && wait_ok(encoder_pid);
     encoder_pid = -1;
     if (!streamed || !encoded) {
-        std::remove(video_path.c_str());
+        atomic_write_abandon(&stream);
         std::snprintf(error, error_size, "ffmpeg failed to encode '%s'", final_path.c_str());
         return false;
     }
     if (wav_path == nullptr) {
-        if (std::rename(video_path.c_str(), final_path.c_str()) == 0) return true;
-        std::remove(video_path.c_str());
+        if (atomic_write_commit(&stream)) return true;
         std::snprintf(error, error_size, "cannot write '%s'", final_path.c_str());
         return false;
     }
     // Mux the audio: the video stream is copied as it is.
-    const std::string muxed = final_path + ".part" + (lossless ? ".mkv" : ".mp4");
+    AtomicWrite muxed;
+    if (!atomic_write_begin(&muxed, final_path.c_str(), container())) {
+        atomic_write_abandon(&stream);
+        std::snprintf(error, error_size, "cannot write '%s'", final_path.c_str());
+        return false;
+    }
     std::vector<std::string> args = {
-        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",    "-i",   video_path,
-        "-i",     wav_path,   "-map",         "0:v:0",     "-map",  "1:a:0", "-c:v", "copy"};
+        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel",
+        "error",  "-y",       "-i",           atomic_write_temp_path(stream),
+        "-i",     wav_path,   "-map",         "0:v:0",
+        "-map",   "1:a:0",    "-c:v",         "copy"};
     if (lossless) {
         args.insert(args.end(), {"-c:a", "flac"});
     } else {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
     }
-    args.push_back(muxed);
+    args.push_back(atomic_write_temp_path(muxed));
     const pid_t pid = spawn(args, -1);
     const bool ok = pid > 0 && wait_ok(pid);
-    std::remove(video_path.c_str());
-    if (!ok || std::rename(muxed.c_str(), final_path.c_str()) != 0) {
-        std::remove(muxed.c_str());
+    atomic_write_abandon(&stream);
+    if (!ok || !atomic_write_commit(&muxed)) {
+        atomic_write_abandon(&muxed);
         std::snprintf(error, error_size, "ffmpeg failed to add the audio to '%s'",
                       final_path.c_str());
         return false;
@@ -194,5 +205,5 @@ void video_abandon() {
         wait_ok(encoder_pid);
     }
     encoder_pid = -1;
-    if (!video_path.empty()) std::remove(video_path.c_str());
+    atomic_write_abandon(&stream);
 }

@@ -1,0 +1,112 @@
+#include "platform/posix/atomic_write.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Entry {
+    char temp[kAtomicWritePathBytes];
+    char target[kAtomicWritePathBytes];
+    // Set once `temp` holds the name of a file that exists; cleared before the name changes.
+    std::atomic<bool> open;
+    bool taken;  // by an AtomicWrite (main flow only)
+};
+
+static_assert(std::atomic<bool>::is_always_lock_free, "read from signal handlers");
+
+Entry entries[kAtomicWriteSlots];
+
+void release(AtomicWrite* write, bool remove) {
+    Entry& entry = entries[write->slot];
+    if (remove) unlink(entry.temp);
+    entry.open.store(false, std::memory_order_release);
+    entry.taken = false;
+    *write = kNoAtomicWrite;
+}
+
+}  // namespace
+
+bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix) {
+    *write = kNoAtomicWrite;
+    int32_t slot = 0;
+    while (slot < kAtomicWriteSlots && entries[slot].taken) ++slot;
+    if (slot == kAtomicWriteSlots) {
+        errno = EMFILE;
+        return false;
+    }
+    Entry& entry = entries[slot];
+    const std::size_t path_length = std::strlen(path);
+    const std::size_t suffix_length = std::strlen(suffix);
+    if (path_length + 7 + suffix_length >= sizeof entry.temp) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(entry.target, path, path_length + 1);
+    std::memcpy(entry.temp, path, path_length);
+    std::memcpy(entry.temp + path_length, ".XXXXXX", 7);
+    std::memcpy(entry.temp + path_length + 7, suffix, suffix_length + 1);
+    const int fd = mkstemps(entry.temp, static_cast<int>(suffix_length));
+    if (fd < 0) return false;
+    entry.open.store(true, std::memory_order_release);
+    entry.taken = true;
+    *write = AtomicWrite{nullptr, slot};
+    // mkstemps makes the file private; the finished file gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    write->file = fdopen(fd, "wb");
+    if (write->file == nullptr) {
+        const int code = errno;
+        close(fd);
+        release(write, true);
+        errno = code;
+        return false;
+    }
+    return true;
+}
+
+const char* atomic_write_temp_path(const AtomicWrite& write) {
+    return write.slot >= 0 ? entries[write.slot].temp : "";
+}
+
+const char* atomic_write_target(const AtomicWrite& write) {
+    return write.slot >= 0 ? entries[write.slot].target : "";
+}
+
+bool atomic_write_commit(AtomicWrite* write) {
+    if (write->slot < 0) {
+        errno = EBADF;
+        return false;
+    }
+    int code = 0;
+    if (write->file != nullptr) {
+        const bool written = std::ferror(write->file) == 0;
+        errno = 0;
+        if (std::fclose(write->file) != 0 || !written) code = errno != 0 ? errno : EIO;
+        write->file = nullptr;
+    }
+    const Entry& entry = entries[write->slot];
+    if (code == 0 && std::rename(entry.temp, entry.target) != 0) code = errno;
+    release(write, code != 0);
+    errno = code;
+    return code == 0;
+}
+
+void atomic_write_abandon(AtomicWrite* write) {
+    if (write->slot < 0) return;
+    if (write->file != nullptr) std::fclose(write->file);
+    write->file = nullptr;
+    release(write, true);
+}
+
+void atomic_write_unlink_all() {
+    for (Entry& entry : entries) {
+        if (entry.open.load(std::memory_order_acquire)) unlink(entry.temp);
+    }
+}

@@ -1,0 +1,40 @@
+// Writing a file so that it appears whole or not at all: everything goes to a temporary beside
+// the target (in the target's own directory, so that the rename stays on one file system), which
+// is renamed onto the target once complete and removed otherwise. The temporaries open now are
+// kept in a fixed process-wide table, so that a signal handler can remove them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Temporaries open at one time, and the longest name one can have (with its NUL).
+inline constexpr int32_t kAtomicWriteSlots = 8;
+inline constexpr std::size_t kAtomicWritePathBytes = 4096;
+
+struct AtomicWrite {
+    std::FILE* file;  // the temporary, open for writing; null once closed
+    int32_t slot;     // its entry in the table; -1 while none is open
+};
+
+inline constexpr AtomicWrite kNoAtomicWrite = {nullptr, -1};
+
+// Creates the temporary for `path`, named `path` + ".XXXXXX" + `suffix` (a suffix such as ".mkv"
+// for programs that go by the name), with the permissions a new file gets. False, with errno set,
+// when it cannot be created, the name is too long or the table is full.
+bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix);
+
+// The temporary's name, for a program that writes it by name; "" when none is open.
+const char* atomic_write_temp_path(const AtomicWrite& write);
+// The name the temporary will take; "" when none is open.
+const char* atomic_write_target(const AtomicWrite& write);
+
+// Closes the temporary and renames it onto the target. False, with errno set, when writing,
+// closing or renaming failed: the temporary is removed then and the target left as it was.
+bool atomic_write_commit(AtomicWrite* write);
+
+// Closes and removes the temporary; the target is left as it was. Nothing when none is open.
+void atomic_write_abandon(AtomicWrite* write);
+
+// Removes every temporary open now, from any thread or a signal handler: it only calls unlink on
+// names stored beforehand.
+void atomic_write_unlink_all();
