@@ -15,7 +15,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out="$root/build-web"
 site="$out/site"
-jobs=$(nproc 2>/dev/null || echo 2)
+# As many compile jobs as processors, unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 need() {
     command -v "$1" >/dev/null 2>&1 || {
@@ -39,7 +40,7 @@ native_targets=$(cmake --build "$out/native" --target help)
 if grep -qw 'datagen_data' <<<"$native_targets"; then
     targets+=(datagen_data)
 fi
-cmake --build "$out/native" -j"$jobs" --target "${targets[@]}"
+cmake --build "$out/native" --target "${targets[@]}"
 
 data=${THREE_WEB_DATA:-}
 if [ -z "$data" ]; then
@@ -68,7 +69,7 @@ fi
 echo "== web build" >&2
 emcmake cmake -S "$root/web" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
     -DTHREE_WEB_DATA="$data" -DTHREE_WEB_SITE="$site" >/dev/null
-cmake --build "$out/wasm" -j"$jobs"
+cmake --build "$out/wasm"
 
 echo "== page" >&2
 mkdir -p "$site/chiptune3"

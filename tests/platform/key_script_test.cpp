@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "input/keyboard.h"
+#include "platform/shared/pc_keys.h"
 
 namespace {
 
@@ -50,14 +54,27 @@ TEST(KeyScript, EventsAndTheirBytes) {
     }
 }
 
-TEST(KeyScript, NamedKeys) {
-    const std::pair<const char*, uint8_t> keys[] = {{"esc", 0x01}, {"1", 0x02}, {"m", 0x32},
-                                                    {"n", 0x31},   {"s", 0x1F}, {"p", 0x19},
-                                                    {"v", 0x2F},   {"r", 0x13}, {"c", 0x2E}};
-    for (const auto& [name, code] : keys) {
-        const Parsed p = parse(std::string("0 press ") + name + "\n");
-        ASSERT_TRUE(p.ok) << name;
-        EXPECT_EQ(bytes(p.events[0]), std::vector<uint8_t>{code}) << name;
+// Every name of the show's keys sends what the PC key of that name sends.
+TEST(KeyScript, ShowKeyNamesAreTheirPcKeys) {
+    const std::map<std::string, std::string> pc_names = {
+        {"esc", "Escape"}, {"1", "Digit1"}, {"m", "KeyM"}, {"n", "KeyN"}, {"s", "KeyS"},
+        {"p", "KeyP"},     {"v", "KeyV"},   {"r", "KeyR"}, {"c", "KeyC"},
+    };
+    for (const ShowKey& key : kShowKeys) {
+        SCOPED_TRACE(key.name);
+        const auto pc_name = pc_names.find(key.name);
+        ASSERT_NE(pc_name, pc_names.end()) << "a show key without its PC key here";
+        const PcKey* pc = pc_key_by_code(pc_name->second.c_str());
+        ASSERT_NE(pc, nullptr);
+        EXPECT_EQ(key.code, pc->make + (pc->prefix == 0xE0 ? 128 : 0));
+        for (const bool press : {true, false}) {
+            const Parsed p =
+                parse(std::string("0 ") + (press ? "press " : "release ") + key.name + "\n");
+            ASSERT_TRUE(p.ok) << p.error;
+            uint8_t sent[kPcKeyMaxBytes];
+            const std::size_t n = pc_key_bytes(*pc, press, sent);
+            EXPECT_EQ(bytes(p.events[0]), std::vector<uint8_t>(sent, sent + n));
+        }
     }
 }
 
