@@ -90,3 +90,72 @@ TEST(Files, OnlyRegularFilesOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string read_through(const char* name) {
+    std::FILE* f = files_open(name, "rb");
+    if (f == nullptr) return "<none>";
+    char buffer[64] = {};
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    return std::string(buffer, got);
+}
+
+// The DATA the show reads can come from elsewhere; what it writes stays where it runs.
+TEST(Files, DataFolderForReadingOnly) {
+    TempDir dir;
+    std::filesystem::create_directories("elsewhere/data/pic");
+    write_text_file("elsewhere/data/pic/logo.bmp", "there");
+    write_text_file("elsewhere/Error.log", "not this one");
+    std::filesystem::create_directories("DATA/PIC");
+    write_text_file("DATA/PIC/LOGO.BMP", "here");
+    write_text_file("DATA/PIC/vurtek.BMP", "only here");
+
+    files_set_data_dir("elsewhere");
+    EXPECT_EQ(read_through("DATA\\PIC\\LOGO.BMP"), "there");
+    EXPECT_EQ(read_through("data\\PIC\\LOGO.BMP"), "there");
+    EXPECT_EQ(read_through("DATA\\PIC\\vurtek.BMP"), "<none>") << "nothing falls back";
+    EXPECT_EQ(read_through("Error.log"), "<none>") << "only names under DATA move";
+    std::FILE* written = files_open("DATA\\PIC\\new.bmp", "wb");
+    ASSERT_NE(written, nullptr);
+    std::fclose(written);
+    EXPECT_TRUE(std::filesystem::exists("DATA/PIC/new.bmp"));
+    EXPECT_FALSE(std::filesystem::exists("elsewhere/data/pic/new.bmp"));
+    EXPECT_EQ(files_open("DATA\\..\\..\\x", "rb"), nullptr);
+
+    files_set_data_dir(nullptr);
+    EXPECT_EQ(read_through("DATA\\PIC\\LOGO.BMP"), "here");
+}
+
+TEST(Files, DefaultDataFolder) {
+    TempDir dir;
+    const std::string root = dir.path();
+    std::filesystem::create_directories("build/DATA");
+    std::filesystem::create_directories("usr/bin");
+    std::filesystem::create_directories("usr/share/three/DATA");
+    std::filesystem::create_directories("bare/bin");
+    std::filesystem::create_directories("run");
+    struct Case {
+        const char* cwd;
+        const char* exe;    // below the temporary folder
+        const char* found;  // "": none; a leading '/' is below the temporary folder
+    };
+    const Case cases[] = {
+        {"run", "/build/three", "/build"},                     // a build tree
+        {"run", "/usr/bin/three", "/usr/bin/../share/three"},  // installed
+        {"run", "/bare/bin/three", ""},
+        {"build", "/usr/bin/three", "."},  // the current folder's DATA first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cwd) + " " + c.exe);
+        std::filesystem::current_path(root + "/" + c.cwd);
+        char found[4096] = "";
+        const bool ok = files_find_data_dir((root + c.exe).c_str(), found, sizeof found);
+        EXPECT_EQ(ok, c.found[0] != '\0');
+        EXPECT_EQ(found, c.found[0] == '/' ? root + c.found : std::string(c.found));
+    }
+    std::filesystem::current_path(root);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The atomic writer: a file appears whole under its name or not at all, and no temporary stays.
+#include "platform/posix/atomic_write.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+// The names in the current directory.
+std::set<std::string> listing() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+bool write_text(AtomicWrite* w, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), w->file) == text.size();
+}
+
+TEST(AtomicWrite, CommitPutsTheWholeFileInPlaceWithNewFilePermissions) {
+    TempDir dir;
+    std::filesystem::create_directory("out");
+    AtomicWrite w;
+    ASSERT_TRUE(atomic_write_begin(&w, "out/clip.mkv", ".mkv"));
+    const std::string temp = atomic_write_temp_path(w);
+    EXPECT_EQ(temp.rfind("out/clip.mkv.", 0), 0u) << "beside the target: " << temp;
+    EXPECT_EQ(temp.substr(temp.size() - 4), ".mkv");
+    EXPECT_STREQ(atomic_write_target(w), "out/clip.mkv");
+    ASSERT_TRUE(write_text(&w, "frames"));
+    EXPECT_FALSE(std::filesystem::exists("out/clip.mkv")) << "nothing under the name until done";
+    ASSERT_TRUE(atomic_write_commit(&w));
+    EXPECT_EQ(w.slot, -1);
+    EXPECT_EQ(read_text_file("out/clip.mkv"), "frames");
+    EXPECT_FALSE(std::filesystem::exists(temp));
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat("out/clip.mkv", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(AtomicWrite, AbandonAndFailuresLeaveTheTargetAsItWas) {
+    TempDir dir;
+    write_text_file("kept.png", "old");
+    std::filesystem::create_directory("a-directory");
+    struct Case {
+        const char* name;
+        const char* target;
+        bool (*finish)(AtomicWrite*);  // false: what the failure leaves
+        int error;
+    };
+    const Case cases[] = {
+        {"abandoned", "kept.png",
+         [](AtomicWrite* w) {
+             atomic_write_abandon(w);
+             return false;
+         },
+         0},
+        {"renamed onto a directory", "a-directory", atomic_write_commit, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::set<std::string> before = listing();
+        AtomicWrite w;
+        ASSERT_TRUE(atomic_write_begin(&w, c.target, ""));
+        ASSERT_TRUE(write_text(&w, "new"));
+        errno = 0;
+        EXPECT_FALSE(c.finish(&w));
+        if (c.error != 0) {
+            EXPECT_EQ(errno, c.error);
+        }
+        EXPECT_EQ(w.slot, -1);
+        EXPECT_EQ(listing(), before) << "the temporary is gone";
+    }
+    EXPECT_EQ(read_text_file("kept.png"), "old");
+
+    AtomicWrite w;
+    EXPECT_FALSE(atomic_write_begin(&w, "no-such-dir/x.wav", ""));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(w.slot, -1);
+    EXPECT_EQ(listing(), (std::set<std::string>{"a-directory", "kept.png"}));
+}
+
+// What a signal handler calls: every temporary open now goes, and none of them reaches its name.
+TEST(AtomicWrite, TableOfOpenTemporariesAndUnlinkAll) {
+    TempDir dir;
+    AtomicWrite writes[kAtomicWriteSlots];
+    for (int32_t i = 0; i < kAtomicWriteSlots; ++i)
+        ASSERT_TRUE(atomic_write_begin(&writes[i], ("f" + std::to_string(i)).c_str(), ""));
+    AtomicWrite one_more;
+    EXPECT_FALSE(atomic_write_begin(&one_more, "g", ""));
+    EXPECT_EQ(errno, EMFILE);
+    EXPECT_EQ(listing().size(), static_cast<std::size_t>(kAtomicWriteSlots));
+
+    atomic_write_unlink_all();
+    EXPECT_TRUE(listing().empty());
+    for (AtomicWrite& w : writes) EXPECT_FALSE(atomic_write_commit(&w));
+    EXPECT_TRUE(listing().empty());
+
+    // Committed and abandoned entries are free again, and unlink_all leaves finished files alone.
+    AtomicWrite w;
+    ASSERT_TRUE(atomic_write_begin(&w, "done.txt", ""));
+    ASSERT_TRUE(atomic_write_commit(&w));
+    atomic_write_unlink_all();
+    EXPECT_EQ(listing(), (std::set<std::string>{"done.txt"}));
+}
+
+}  // namespace
