@@ -66,7 +66,9 @@ TEST(CaptureOutputs, VideosHoldTheFramesThePauseAndTheMusic) {
             EXPECT_NE(run.err.find(wanted), std::string::npos) << c.file << ": " << line << "\n"
                                                                << run.err;
         }
-        EXPECT_EQ(run.err.find("part"), std::string::npos) << "no temporary file is left";
+        // Temporaries are named after the file they become.
+        EXPECT_EQ(run.err.find("\n" + f + "."), std::string::npos)
+            << "no temporary file is left: " << run.err;
     }
 }
 
