@@ -51,10 +51,56 @@ if(THREE_WITH_TESTS)
     gtest_discover_tests(icon_tests DISCOVERY_TIMEOUT 60)
 endif()
 
-# --- The rules.
+# --- Manual pages, the Debian changelog and copyright: made in the build tree, compressed the
+# way Debian wants them (gzip -9n: no name, no time stamp, so the bytes stay the same).
+set(THREE_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+# The licence's own paragraph in the copyright format: the text after the copyright line, each
+# line indented by one space, blank lines as " .".
+string(REGEX REPLACE "^.*Copyright[^\n]*\n\n" "" licence "${licence}")
+string(REGEX REPLACE "\n+$" "" licence "${licence}")
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence " ${licence}")
+set(THREE_LICENSE_TEXT "${licence}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${THREE_PACKAGING_DIR}/copyright @ONLY)
+
+set(THREE_PAGES three-capture.1 changelog)
 if(TARGET three)
+    list(APPEND THREE_PAGES three.6)
+endif()
+find_program(THREE_GZIP gzip REQUIRED)
+set(THREE_COMPRESSED)
+foreach(page IN LISTS THREE_PAGES)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/${page}.in ${THREE_PACKAGING_DIR}/${page} @ONLY)
+    add_custom_command(
+        OUTPUT ${THREE_PACKAGING_DIR}/${page}.gz
+        COMMAND ${THREE_GZIP} -9nkf ${THREE_PACKAGING_DIR}/${page}
+        DEPENDS ${THREE_PACKAGING_DIR}/${page}
+        VERBATIM)
+    list(APPEND THREE_COMPRESSED ${THREE_PACKAGING_DIR}/${page}.gz)
+endforeach()
+add_custom_target(three_pages ALL DEPENDS ${THREE_COMPRESSED})
+
+# --- The rules.
+install(TARGETS three-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${THREE_PACKAGING_DIR}/three-capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET three)
+    install(TARGETS three RUNTIME DESTINATION ${THREE_INSTALL_GAMESDIR})
+    install(FILES ${THREE_PACKAGING_DIR}/three.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/three.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     foreach(size IN LISTS THREE_ICON_SIZES)
         install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/three.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
     endforeach()
 endif()
+# The show writes nothing into its DATA (screenshots go to the current folder), so the empty
+# SCREEN folder stays behind.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/DATA DESTINATION ${CMAKE_INSTALL_DATADIR}/three
+        PATTERN SCREEN EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/FIDELITY.md
+              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
+              ${THREE_PACKAGING_DIR}/copyright ${THREE_PACKAGING_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
