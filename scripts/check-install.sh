@@ -131,7 +131,7 @@ else
     # Errors fail; warnings and notes are shown for the record.
     lintian --display-info --fail-on error "$deb" > "$scratch/lintian.log" 2>&1
     status=$?
-    grep -v '^N: *running with root privileges' "$scratch/lintian.log" | sed 's/^/    lintian: /'
+    grep -v 'running with root privileges' "$scratch/lintian.log" | sed 's/^/    lintian: /'
     [ "$status" -eq 0 ] || fail "package: lintian reports errors"
 fi
 
