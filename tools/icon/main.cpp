@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,15 +21,10 @@ int usage() {
 }
 
 bool read_file(const char* path, std::vector<uint8_t>* out) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
-    uint8_t buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out->insert(out->end(), buffer, buffer + got);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 // Writes the bytes under a temporary name beside path and renames it into place, so a failed
