@@ -17,6 +17,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Every tool's temporary files too (lintian leaves some behind otherwise).
+mkdir "$scratch/tmp"
+export TMPDIR="$scratch/tmp"
 
 failures=0
 fail() {
