@@ -89,13 +89,15 @@ if(TARGET three)
     install(FILES ${THREE_PACKAGING_DIR}/three.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/three.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    foreach(size IN LISTS THREE_ICON_SIZES)
-        install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/three.png
-                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-    endforeach()
+    if(TARGET three_icons)
+        foreach(size IN LISTS THREE_ICON_SIZES)
+            install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/three.png
+                    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+        endforeach()
+    endif()
 endif()
-# The show writes nothing into its DATA (screenshots go to the current folder), so the empty
-# SCREEN folder stays behind.
+# The show never writes into the DATA it reads (a screenshot would go under the current folder),
+# so the empty SCREEN folder is left out.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/DATA DESTINATION ${CMAKE_INSTALL_DATADIR}/three
         PATTERN SCREEN EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/FIDELITY.md
