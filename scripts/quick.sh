@@ -9,8 +9,9 @@ build="$root/build"
 
 packages=(cmake make g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libgmock-dev
           libbenchmark-dev xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev)
-# The tests also build and check the web page: emscripten, a headless browser and Node.js.
-test_packages=(emscripten chromium)
+# The tests also build and check the web page (emscripten, a headless browser and Node.js) and
+# the install and the Debian package (desktop-file-utils, man-db, dpkg-dev, lintian).
+test_packages=(emscripten chromium desktop-file-utils man-db dpkg-dev lintian)
 
 install_missing() {
     local missing=()
@@ -62,6 +63,8 @@ case "$action" in
             -DTHREE_WITH_SDL=OFF -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
         cmake --build "$root/build-clang" -j"$(nproc)"
         (cd "$root/build-clang" && ctest --output-on-failure -j"$(nproc)")
+        # The install into a scratch prefix and the Debian package (built in build-deb).
+        bash "$root/scripts/check-install.sh" "$build"
         bash "$root/scripts/fuzz.sh" 30
         # The same show compiled to WebAssembly, in headless Chromium.
         bash "$root/web/test/run.sh"

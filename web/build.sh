@@ -74,6 +74,8 @@ cmake --build "$out/wasm"
 echo "== page" >&2
 mkdir -p "$site/chiptune3"
 cp "$root/web/index.html" "$root/web/three-page.js" "$site/"
+# The project's licence and the notices for what the page bundles.
+cp "$root/LICENSE" "$root/THIRD-PARTY.md" "$site/"
 chiptune="$root/web/node_modules/chiptune3"
 cp "$chiptune/chiptune3.js" "$chiptune/chiptune3.worklet.js" "$chiptune/libopenmpt.worklet.js" \
     "$chiptune/LICENSE" "$site/chiptune3/"

@@ -1,0 +1,105 @@
+# What `cmake --install` puts under the prefix: the programs, the generated DATA, the desktop
+# entry with icons made from the logo, the manual pages and the documentation. The Debian package
+# (cmake/package.cmake) is made from the same rules.
+include(GNUInstallDirs)
+
+# Debian's policy puts games in /usr/games: the package build sets this to "games".
+set(THREE_INSTALL_GAMESDIR ${CMAKE_INSTALL_BINDIR}
+    CACHE STRING "Where the window program is installed, relative to the prefix")
+set(THREE_PACKAGE_MAINTAINER "the three authors <three@example.org>"
+    CACHE STRING "Maintainer named in the Debian package and its changelog")
+
+# --- Icons: the logo's title, cropped of the empty sky at both sides, on a transparent square.
+add_library(three_icon_core STATIC ${PROJECT_SOURCE_DIR}/tools/icon/icon.cpp)
+target_include_directories(three_icon_core PUBLIC ${PROJECT_SOURCE_DIR}/tools/icon)
+find_package(ZLIB REQUIRED)
+target_link_libraries(three_icon_core PUBLIC ZLIB::ZLIB)
+add_executable(three-icon ${PROJECT_SOURCE_DIR}/tools/icon/main.cpp)
+target_link_libraries(three-icon PRIVATE three_icon_core)
+
+set(THREE_ICON_SIZES 16 24 32 48 64 128 256)
+set(THREE_ICON_LOGO ${CMAKE_BINARY_DIR}/DATA/PIC/LOGO.BMP)
+# The title spans columns 30 to 290 of the 320 x 240 logo.
+set(THREE_ICON_CROP 24,0,272,240)
+set(THREE_ICON_FILES)
+if(TARGET datagen_data)
+    foreach(size IN LISTS THREE_ICON_SIZES)
+        set(icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/three.png)
+        add_custom_command(
+            OUTPUT ${icon}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps
+            COMMAND three-icon --crop ${THREE_ICON_CROP} ${THREE_ICON_LOGO} ${size} ${icon}
+            DEPENDS three-icon ${THREE_ICON_LOGO}
+            COMMENT "Making the ${size} x ${size} icon"
+            VERBATIM)
+        list(APPEND THREE_ICON_FILES ${icon})
+    endforeach()
+    add_custom_target(three_icons ALL DEPENDS ${THREE_ICON_FILES})
+    add_dependencies(three_icons datagen_data)
+endif()
+
+if(THREE_WITH_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+    add_executable(icon_tests ${PROJECT_SOURCE_DIR}/tests/tools/icon/icon_test.cpp
+                              ${PROJECT_SOURCE_DIR}/tests/support/temp_dir.cpp)
+    target_include_directories(icon_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(icon_tests PRIVATE three_icon_core GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(icon_tests DISCOVERY_TIMEOUT 60)
+endif()
+
+# --- Manual pages, the Debian changelog and copyright: made in the build tree, compressed the
+# way Debian wants them (gzip -9n: no name, no time stamp, so the bytes stay the same).
+set(THREE_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+# The licence's own paragraph in the copyright format: the text after the copyright line, each
+# line indented by one space, blank lines as " .".
+string(REGEX REPLACE "^.*Copyright[^\n]*\n\n" "" licence "${licence}")
+string(REGEX REPLACE "\n+$" "" licence "${licence}")
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence " ${licence}")
+set(THREE_LICENSE_TEXT "${licence}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${THREE_PACKAGING_DIR}/copyright @ONLY)
+
+set(THREE_PAGES three-capture.1 changelog)
+if(TARGET three)
+    list(APPEND THREE_PAGES three.6)
+endif()
+find_program(THREE_GZIP gzip REQUIRED)
+set(THREE_COMPRESSED)
+foreach(page IN LISTS THREE_PAGES)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/${page}.in ${THREE_PACKAGING_DIR}/${page} @ONLY)
+    add_custom_command(
+        OUTPUT ${THREE_PACKAGING_DIR}/${page}.gz
+        COMMAND ${THREE_GZIP} -9nkf ${THREE_PACKAGING_DIR}/${page}
+        DEPENDS ${THREE_PACKAGING_DIR}/${page}
+        VERBATIM)
+    list(APPEND THREE_COMPRESSED ${THREE_PACKAGING_DIR}/${page}.gz)
+endforeach()
+add_custom_target(three_pages ALL DEPENDS ${THREE_COMPRESSED})
+
+# --- The rules.
+install(TARGETS three-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${THREE_PACKAGING_DIR}/three-capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET three)
+    install(TARGETS three RUNTIME DESTINATION ${THREE_INSTALL_GAMESDIR})
+    install(FILES ${THREE_PACKAGING_DIR}/three.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/three.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    if(TARGET three_icons)
+        foreach(size IN LISTS THREE_ICON_SIZES)
+            install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/three.png
+                    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+        endforeach()
+    endif()
+endif()
+# The show never writes into the DATA it reads (a screenshot would go under the current folder),
+# so the empty SCREEN folder is left out.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/DATA DESTINATION ${CMAKE_INSTALL_DATADIR}/three
+        PATTERN SCREEN EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/FIDELITY.md
+              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
+              ${THREE_PACKAGING_DIR}/copyright ${THREE_PACKAGING_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
