@@ -7,8 +7,8 @@ seconds=${1:-30}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-fuzz"
 
-CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON \
-    -DDEMO_WITH_SDL=OFF -DDEMO_WITH_TESTS=OFF -DDEMO_WITH_BENCHMARKS=OFF >/dev/null
+CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREE_FUZZ=ON \
+    -DTHREE_WITH_SDL=OFF -DTHREE_WITH_TESTS=OFF -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 scratch=$(mktemp -d)

@@ -53,13 +53,13 @@ case "$action" in
         build_all
         (cd "$build" && ctest --output-on-failure -j"$(nproc)")
         # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-        cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON \
-            -DDEMO_WITH_BENCHMARKS=OFF >/dev/null
+        cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREE_SANITIZE=ON \
+            -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
         cmake --build "$root/build-asan" -j"$(nproc)"
         (cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
         # Once more built with clang: no frame and no generated file may depend on the compiler.
         CXX=clang++ cmake -S "$root" -B "$root/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DDEMO_WITH_SDL=OFF -DDEMO_WITH_BENCHMARKS=OFF >/dev/null
+            -DTHREE_WITH_SDL=OFF -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
         cmake --build "$root/build-clang" -j"$(nproc)"
         (cd "$root/build-clang" && ctest --output-on-failure -j"$(nproc)")
         bash "$root/scripts/fuzz.sh" 30

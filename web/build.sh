@@ -32,8 +32,8 @@ need npm npm
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 echo "== desktop helper build (DATA, three-capture)" >&2
-cmake -S "$root" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DDEMO_WITH_SDL=OFF \
-    -DDEMO_WITH_TESTS=OFF -DDEMO_WITH_BENCHMARKS=OFF >/dev/null
+cmake -S "$root" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DTHREE_WITH_SDL=OFF \
+    -DTHREE_WITH_TESTS=OFF -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
 targets=(three-capture)
 native_targets=$(cmake --build "$out/native" --target help)
 if grep -qw 'datagen_data' <<<"$native_targets"; then
@@ -67,7 +67,7 @@ fi
 
 echo "== web build" >&2
 emcmake cmake -S "$root/web" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
-    -DDEMO_WEB_DATA="$data" -DDEMO_WEB_SITE="$site" >/dev/null
+    -DTHREE_WEB_DATA="$data" -DTHREE_WEB_SITE="$site" >/dev/null
 cmake --build "$out/wasm" -j"$jobs"
 
 echo "== page" >&2
