@@ -23,12 +23,12 @@
 #include "platform/common/music_core.h"
 #include "platform/headless/music_capture.h"
 #include "platform/music_player.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using music_test::first_sound;
 using music_test::last_sound;
-using music_test::ScratchDir;
 
 constexpr int64_t kRate = kMusicSampleRate;
 
@@ -80,10 +80,7 @@ std::vector<int16_t> wav_samples(const std::vector<uint8_t>& wav) {
 // Every test starts with the kit fresh and leaves it closed, with all it loaded freed.
 class MusicKit : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.ok());
-        std::filesystem::create_directory("DATA");
-    }
+    void SetUp() override { std::filesystem::create_directory("DATA"); }
     void TearDown() override {
         for (void* m : loaded) music_kit_free_module(m);
         music_kit_close();
@@ -103,7 +100,7 @@ protected:
         ASSERT_TRUE(xm_fixture::write_file(dir.file(name), bytes));
     }
 
-    ScratchDir dir;
+    TempDir dir;
     std::vector<void*> loaded;
 };
 
@@ -403,8 +400,7 @@ int run_capture(const std::string& dir, const std::vector<std::string>& args, st
 }
 
 TEST(CaptureAudio, TrackCoversThePresentedFramesAndThePauseSameEveryRun) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
+    TempDir dir;
     std::filesystem::create_directory("DATA");
     ASSERT_TRUE(xm_fixture::write_file("DATA/three.xm", xm_fixture::make_module()));
     // Escape from the start: one presented frame, then the track's 2 seconds.
@@ -421,8 +417,7 @@ TEST(CaptureAudio, TrackCoversThePresentedFramesAndThePauseSameEveryRun) {
 }
 
 TEST(CaptureAudio, UnwritableTrackStopsBeforeTheShow) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
+    TempDir dir;
     std::string err;
     EXPECT_EQ(run_capture(dir.path(), {"--audio", "no-such-dir/a.wav"}, &err), 1);
     EXPECT_EQ(err.rfind("three-capture: cannot write 'no-such-dir/a.wav': ", 0), 0u) << err;
