@@ -52,6 +52,6 @@ CaptureRun run_capture_in(const std::string& dir, const std::string& script, boo
 
 CaptureRun run_capture(const std::string& script, bool want_raw, const std::string& setup,
                        const std::string& extra, const std::string& prefix) {
-    const TempDir dir;
+    const TempDir dir(false);
     return run_capture_in(dir.path(), script, want_raw, setup, extra, prefix);
 }
