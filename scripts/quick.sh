@@ -63,12 +63,16 @@ tmp_entries() {
         sort
 }
 
-# Whether a new entry of /tmp is one the tests made: the names of the tests' own folders, and
-# the lock file and socket of an X display whose server is gone (an Xvfb that could not clean
-# up). The tests point TMPDIR elsewhere, so these can only come from something that ignored it.
+# Whether a new entry of /tmp is one the tests made: the names of the tests' own folders, the
+# files in which gtest captures a test's output (always in /tmp, whatever TMPDIR says; one is
+# left when a test never collects what it captured), and the lock file and socket of an X display
+# whose server is gone (an Xvfb that could not clean up). The tests point TMPDIR elsewhere, so
+# the others can only come from something that ignored it.
 made_by_the_tests() {
     case "$1" in
         ./three-*.*-??????|./three-fuzz-*|./three-web-capture-*|./three-sdl-smoke.*|./three-quick-*|./xvfb-run.*)
+            return 0 ;;
+        ./gtest_captured_stream.*)
             return 0 ;;
         ./.X*-lock|./.X11-unix/X*)
             local number=${1##*X} pid
