@@ -1,19 +1,30 @@
-// A fuzz target that writes files works in a directory of its own under $TMPDIR (or /tmp), which
-// is removed when the fuzzer exits normally.
+// A fuzz target that writes files works in a temporary folder of its own (temp_folder.h), made
+// its current directory for the whole run and removed when the fuzzer exits normally. A folder
+// that cannot be made ends the target at once.
 #pragma once
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "support/temp_folder.h"
 
 inline void enter_scratch_directory(const char* prefix) {
     static std::string path;
-    const char* tmp = std::getenv("TMPDIR");
-    path = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
-    if (mkdtemp(path.data()) == nullptr || chdir(path.c_str()) != 0) std::abort();
+    std::string why;
+    path = make_temp_folder(std::string("three-fuzz-") + prefix, &why);
+    if (path.empty()) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::abort();
+    }
+    if (chdir(path.c_str()) != 0) {
+        remove_temp_folder(path, &why);
+        std::fprintf(stderr, "cannot enter %s\n", path.c_str());
+        std::abort();
+    }
     std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+        std::string ignored;
+        if (chdir("/") == 0) remove_temp_folder(path, &ignored);
     });
 }

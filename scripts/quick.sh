@@ -32,6 +32,87 @@ build_all() {
     cmake --build "$build" -j"$(nproc)"
 }
 
+# Each step of the tests runs with TMPDIR set to a fresh folder of its own (under the caller's
+# TMPDIR, else /tmp), which must be empty again when the step is done. usage: in_fresh_tmpdir NAME
+# COMMAND...
+scratch=""
+tmp_before=""
+trap 'rm -rf ${scratch:+"$scratch"} ${tmp_before:+"$tmp_before"}' EXIT
+in_fresh_tmpdir() {
+    local name=$1 status=0 left
+    shift
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/three-quick-$name.XXXXXX")
+    TMPDIR="$scratch" "$@" || status=$?
+    left=$(cd "$scratch" && find . -mindepth 1 -maxdepth 2 | sort)
+    rm -rf "$scratch"
+    scratch=""
+    if [ -n "$left" ]; then
+        echo "quick.sh: $name left this in its TMPDIR:" >&2
+        sed 's/^/    /' <<<"$left" >&2
+        return 1
+    fi
+    return "$status"
+}
+
+run_ctest() {
+    (cd "$1" && ctest --output-on-failure -j"$(nproc)")
+}
+
+# The entries of /tmp and of its X socket folder, one a line, sorted.
+tmp_entries() {
+    (cd /tmp && find . -mindepth 1 -maxdepth 1 && find ./.X11-unix -mindepth 1 -maxdepth 1 2>/dev/null) |
+        sort
+}
+
+# Whether a new entry of /tmp is one the tests made: the names of the tests' own folders, the
+# files in which gtest captures a test's output (always in /tmp, whatever TMPDIR says; one is
+# left when a test never collects what it captured), and the lock file and socket of an X display
+# whose server is gone (an Xvfb that could not clean up). The tests point TMPDIR elsewhere, so
+# the others can only come from something that ignored it.
+made_by_the_tests() {
+    case "$1" in
+        ./three-*.*-??????|./three-fuzz-*|./three-web-capture-*|./three-sdl-smoke.*|./three-quick-*|./xvfb-run.*)
+            return 0 ;;
+        ./gtest_captured_stream.*)
+            return 0 ;;
+        ./.X*-lock|./.X11-unix/X*)
+            local number=${1##*X} pid
+            number=${number%-lock}
+            pid=$(tr -d ' ' < "/tmp/.X$number-lock" 2>/dev/null || true)
+            [ "$(cat "/proc/$pid/comm" 2>/dev/null || true)" != Xvfb ]
+            return ;;
+    esac
+    return 1
+}
+
+# Compares /tmp with the listing taken before the tests. Fails on what the tests left there; the
+# machine's other processes come and go in /tmp too, and what they made is only listed. An entry
+# named like the tests' gets 30 seconds to go away first: it may be a test of another run of this
+# suite, still at work.
+check_tmp_against() {
+    local entry waited=0 ours=() others=()
+    while IFS= read -r entry; do
+        if made_by_the_tests "$entry"; then
+            while [ -e "/tmp/${entry#./}" ] && [ "$waited" -lt 30 ]; do
+                sleep 1
+                waited=$((waited + 1))
+            done
+            [ ! -e "/tmp/${entry#./}" ] || ours+=("$entry")
+        else
+            others+=("$entry")
+        fi
+    done < <(comm -13 "$1" <(tmp_entries))
+    echo "quick.sh: /tmp held $(wc -l < "$1") entries before the tests and $(tmp_entries | wc -l) after" >&2
+    if [ ${#others[@]} -ne 0 ]; then
+        echo "quick.sh: new in /tmp, from other processes: ${others[*]}" >&2
+    fi
+    if [ ${#ours[@]} -ne 0 ]; then
+        echo "quick.sh: the tests left this in /tmp: ${ours[*]}" >&2
+        return 1
+    fi
+    echo "quick.sh: the tests left nothing in /tmp" >&2
+}
+
 # The show runs from a directory holding DATA: the user's own DATA beside the sources when there
 # is one, otherwise the generated one in the build tree.
 run_dir() {
@@ -52,22 +133,25 @@ case "$action" in
             install_missing "${test_packages[@]}" nodejs npm
         fi
         build_all
-        (cd "$build" && ctest --output-on-failure -j"$(nproc)")
+        tmp_before=$(mktemp "${TMPDIR:-/tmp}/three-quick-listing.XXXXXX")
+        tmp_entries > "$tmp_before"
+        in_fresh_tmpdir ctest-release run_ctest "$build"
         # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
         cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREE_SANITIZE=ON \
             -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
         cmake --build "$root/build-asan" -j"$(nproc)"
-        (cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
+        in_fresh_tmpdir ctest-asan run_ctest "$root/build-asan"
         # Once more built with clang: no frame and no generated file may depend on the compiler.
         CXX=clang++ cmake -S "$root" -B "$root/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DTHREE_WITH_SDL=OFF -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
         cmake --build "$root/build-clang" -j"$(nproc)"
-        (cd "$root/build-clang" && ctest --output-on-failure -j"$(nproc)")
+        in_fresh_tmpdir ctest-clang run_ctest "$root/build-clang"
         # The install into a scratch prefix and the Debian package (built in build-deb).
-        bash "$root/scripts/check-install.sh" "$build"
-        bash "$root/scripts/fuzz.sh" 30
+        in_fresh_tmpdir check-install bash "$root/scripts/check-install.sh" "$build"
+        in_fresh_tmpdir fuzz bash "$root/scripts/fuzz.sh" 30
         # The same show compiled to WebAssembly, in headless Chromium.
-        bash "$root/web/test/run.sh"
+        in_fresh_tmpdir web bash "$root/web/test/run.sh"
+        check_tmp_against "$tmp_before"
         ;;
     *)
         echo "usage: $0 run|test" >&2

@@ -15,8 +15,8 @@ TEST(ErrorLog, CleanRunLeavesBannerAndVerdict) {
     open_error_log(2);
     close_error_log();
     const std::string screen = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(read_text_file("Error.log"), kLogBanner + "\n\n\nNo Errors  -->  Have a nice day");
-    EXPECT_EQ(screen, "\n\n\nNo Errors  -->  Have a nice day");
+    EXPECT_EQ(read_text_file("Error.log"), kLogBanner + kCleanVerdict);
+    EXPECT_EQ(screen, kCleanVerdict);
 }
 
 TEST(ErrorLog, ErrorsAreNumberedAndTheVerdictGoesToTheScreenOnly) {
@@ -29,8 +29,7 @@ TEST(ErrorLog, ErrorsAreNumberedAndTheVerdictGoesToTheScreenOnly) {
     close_error_log();
     const std::string screen = testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_text_file("Error.log"), kLogBanner + "\nError 1 --> first\nError 2 --> second");
-    EXPECT_EQ(screen,
-              "\nError 1 --> first\nError 2 --> second\n\nErrors detected --> ErrorLogFile");
+    EXPECT_EQ(screen, "\nError 1 --> first\nError 2 --> second" + kErrorVerdict);
     EXPECT_EQ(error_count, 2);
 }
 
@@ -80,8 +79,7 @@ TEST(ErrorLog, UncreatableLogStillReportsToTheScreen) {
     open_error_log(2);
     report_error("still shown");
     close_error_log();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "\nError 1 --> still shown\n\nErrors detected --> ErrorLogFile");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nError 1 --> still shown" + kErrorVerdict);
     error_count = 0;
 }
 

@@ -14,9 +14,6 @@
 
 namespace {
 
-const std::string kCleanVerdict = "\n\n\nNo Errors  -->  Have a nice day";
-const std::string kErrorVerdict = "\n\nErrors detected --> ErrorLogFile";
-
 std::string not_found(const char* name) {
     return std::string("FILE ERROR :  ") + name + "  not found ";
 }
@@ -123,7 +120,7 @@ TEST(HostileData, EveryRunEndsNormallyAndReportsWhatWentWrong) {
 
     const CaptureRun clean = run_capture("", false, copy_data);
     ASSERT_EQ(clean.status, 0);
-    ASSERT_FALSE(clean.out.empty());
+    ASSERT_EQ(clean.out, greeting_block());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CaptureRun run = run_capture(c.script, false, c.setup);

@@ -8,20 +8,6 @@
 
 namespace {
 
-std::string greetings() {
-    std::string s;
-    for (int i = 0; i < 34; ++i) s += " Thanks to Orvik and ... :)  ";
-    for (int i = 0; i < 45; ++i) s += "   ........................";
-    for (int i = 0; i < 28; ++i) s += " Brastolex '99  ";
-    s += " Brastolex   ";
-    for (int i = 0; i < 16; ++i)
-        s += std::string(" thanks to all Organizers for the crazy party and kewl location !") +
-             " hi to Vodrin / Mostrel :)";
-    s += " thanks to all Organizers for the crazy party and kewl location !";
-    s += " hi to Frandu / Ostervale :)";
-    return s;
-}
-
 // The frame-rate line's count, parsed from the end of standard error.
 std::string reported_frames(const std::string& err) {
     const std::size_t open = err.rfind("( ");
@@ -34,7 +20,7 @@ TEST(FrameLoop, WholeShowWithoutKeys) {
     const CaptureRun run = run_capture("", true);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.frames(), 1201u) << "801 passes and two transitions of 200";
-    EXPECT_EQ(run.out, greetings());
+    EXPECT_EQ(run.out, greeting_block());
     EXPECT_EQ(reported_frames(run.err), "801");
     EXPECT_EQ(run.err.rfind(" Frames pro second ( 801 Frames )  "),
               run.err.size() - std::string(" Frames pro second ( 801 Frames )  ").size());
@@ -63,13 +49,36 @@ TEST(FrameLoop, EscapeEndings) {
         EXPECT_EQ(run.status, 0) << c.script;
         EXPECT_EQ(run.frames(), c.frames) << c.script;
         EXPECT_EQ(reported_frames(run.err), c.passes) << c.script;
-        EXPECT_EQ(run.out, greetings()) << c.script;
+        EXPECT_EQ(run.out, greeting_block()) << c.script;
     }
 }
 
-TEST(FrameLoop, CleanRunLeavesACleanLog) {
-    const CaptureRun run = run_capture("0 press esc\n", false, "mkdir -p DATA/PIC DATA/SCREEN");
-    EXPECT_EQ(run.log.substr(0, kLogBanner.size()), kLogBanner);
+// The clean verdict needs everything start-up loads: with the generated DATA the log holds the
+// banner and the verdict alone; with pictures missing it holds their errors and no verdict.
+TEST(FrameLoop, OnlyARunWithAllItsDataLeavesACleanLog) {
+    struct Case {
+        const char* what;
+        const char* setup;
+        bool clean;
+    };
+    const Case cases[] = {
+        {"the generated DATA", "ln -s '" THREE_DATA_DIR "' DATA", true},
+        {"no DATA", "", false},
+        {"empty DATA folders", "mkdir -p DATA/PIC DATA/SCREEN", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CaptureRun run = run_capture("0 press esc\n", false, c.setup);
+        EXPECT_EQ(run.status, 0);
+        if (c.clean) {
+            EXPECT_EQ(run.log, kLogBanner + kCleanVerdict);
+            EXPECT_EQ(run.err.rfind(kCleanVerdict, 0), 0u) << run.err;
+        } else {
+            EXPECT_EQ(run.log.rfind(kLogBanner + "\nError 1 --> FILE ERROR :  ", 0), 0u) << run.log;
+            EXPECT_EQ(run.log.find("No Errors"), std::string::npos) << run.log;
+            EXPECT_NE(run.err.find(kErrorVerdict), std::string::npos) << run.err;
+        }
+    }
 }
 
 TEST(Capture, CommandLineErrorsStopBeforeTheShow) {

@@ -12,6 +12,7 @@
 
 #include "support/show_here.h"
 #include "support/show_run.h"
+#include "support/show_texts.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_P(MonkeyTest, ShowSurvivesAndRepeatsItself) {
         ASSERT_TRUE(same_present(first.presents[i], second.presents[i]))
             << "seed " << m.seed << ": runs part at present " << i;
     EXPECT_EQ(first.log, second.log);
-    EXPECT_TRUE(first.log.ends_with("No Errors  -->  Have a nice day")) << first.log;
+    EXPECT_TRUE(first.log.ends_with(kCleanVerdict)) << first.log;
     // The keys did reach the show: both depths were seen.
     const auto depth16 =
         std::count_if(first.presents.begin(), first.presents.end(),

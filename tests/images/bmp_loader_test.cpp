@@ -7,7 +7,7 @@
 
 #include "diagnostics/error_log.h"
 #include "images/image.h"
-#include "images/temp_directory.h"
+#include "images/picture_folder.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void expect_loader_record(const Image& image, const char* name) {
 }
 
 TEST(LoadBmp, TwentyFourBitRowsComeOutTopRowFirst) {
-    TempDirectory dir;
+    PictureFolder dir;
     write_bytes("DATA/PIC/rows.bmp",
                 bmp24(4, {{kRed, kRed, kRed, kRed}, {kBlue, kBlue, kBlue, {1, 2, 3}}}));
     const int32_t errors = error_count;
@@ -116,7 +116,7 @@ TEST(LoadBmp, TwentyFourBitRowsComeOutTopRowFirst) {
 }
 
 TEST(LoadBmp, EightBitIndicesTakeTheirPaletteEntries) {
-    TempDirectory dir;
+    PictureFolder dir;
     std::vector<Rgb> palette(256, Rgb{99, 98, 97});
     palette[7] = {10, 20, 30};
     palette[3] = {1, 2, 3};
@@ -133,7 +133,7 @@ TEST(LoadBmp, EightBitIndicesTakeTheirPaletteEntries) {
 }
 
 TEST(LoadBmp, OtherDepthsGiveABlackPictureOfTheStatedSize) {
-    TempDirectory dir;
+    PictureFolder dir;
     for (uint16_t bits : {16, 32, 1, 4}) {
         SCOPED_TRACE(bits);
         std::vector<uint8_t> file = bmp_header(4, 2, bits);
@@ -152,7 +152,7 @@ TEST(LoadBmp, OtherDepthsGiveABlackPictureOfTheStatedSize) {
 }
 
 TEST(LoadBmp, HalvesTruncate) {
-    TempDirectory dir;
+    PictureFolder dir;
     // Only the header: the picture loads black, its halves come from the stated size.
     write_bytes("DATA/PIC/odd.bmp", bmp_header(320, 241, 24));
     const Image image = load_bmp("DATA\\PIC\\odd.bmp");
@@ -162,7 +162,7 @@ TEST(LoadBmp, HalvesTruncate) {
 }
 
 TEST(LoadBmp, PixelsTheFileDoesNotHoldStayBlack) {
-    TempDirectory dir;
+    PictureFolder dir;
     const Rgb g = {7, 8, 9};
     std::vector<uint8_t> rgb = bmp24(4, {{kRed, kRed, kRed, kRed}, {g, g, g, g}});
     rgb.resize(54 + 5 * 3 + 2);  // five whole pixels and two bytes of the sixth
@@ -192,7 +192,7 @@ TEST(LoadBmp, PixelsTheFileDoesNotHoldStayBlack) {
 }
 
 TEST(LoadBmp, UnsupportedSizesAreReportedAndLoadEmpty) {
-    TempDirectory dir;
+    PictureFolder dir;
     struct Case {
         int32_t width, height;
         uint16_t bits;
@@ -231,7 +231,7 @@ TEST(LoadBmp, UnsupportedSizesAreReportedAndLoadEmpty) {
 }
 
 TEST(LoadBmp, LargestAcceptedSideLoads) {
-    TempDirectory dir;
+    PictureFolder dir;
     write_bytes("DATA/PIC/wide.bmp", bmp24(16384, {std::vector<Rgb>(16384, kBlue)}));
     const Image image = load_bmp("DATA\\PIC\\wide.bmp");
     ASSERT_NE(image.pixels, nullptr);
@@ -241,7 +241,7 @@ TEST(LoadBmp, LargestAcceptedSideLoads) {
 }
 
 TEST(LoadBmp, FilesTooShortForAHeaderLoadEmpty) {
-    TempDirectory dir;
+    PictureFolder dir;
     for (size_t length : {size_t{0}, size_t{20}}) {
         SCOPED_TRACE(length);
         std::vector<uint8_t> file = bmp_header(4, 2, 24);
@@ -256,7 +256,7 @@ TEST(LoadBmp, FilesTooShortForAHeaderLoadEmpty) {
 }
 
 TEST(LoadBmp, MissingFileIsReportedByName) {
-    TempDirectory dir;
+    PictureFolder dir;
     const int32_t errors = error_count;
     std::string messages;
     const Image image = load_capturing("DATA\\PIC\\LOGO.BMP", &messages);
@@ -270,7 +270,7 @@ TEST(LoadBmp, MissingFileIsReportedByName) {
 }
 
 TEST(LoadBmp, ReadOnlyFileLoads) {
-    TempDirectory dir;
+    PictureFolder dir;
     write_bytes("DATA/PIC/locked.bmp", bmp24(4, {{kRed, kRed, kRed, kRed}}));
     ASSERT_EQ(chmod("DATA/PIC/locked.bmp", 0444), 0);
     const int32_t errors = error_count;
@@ -282,7 +282,7 @@ TEST(LoadBmp, ReadOnlyFileLoads) {
 }
 
 TEST(LoadBmp, LongNamesAreCutToTheRecord) {
-    TempDirectory dir;
+    PictureFolder dir;
     const std::string name(300, 'x');
     std::string messages;
     const Image image = load_capturing(name.c_str(), &messages);

@@ -6,7 +6,7 @@
 
 #include "diagnostics/error_log.h"
 #include "images/image.h"
-#include "images/temp_directory.h"
+#include "images/picture_folder.h"
 #include "support/test_frame.h"
 
 namespace {
@@ -37,7 +37,7 @@ void paint_frame() {
 }
 
 TEST(SaveScreenshot, WritesATwentyFourBitFileBottomRowFirst) {
-    TempDirectory dir;
+    PictureFolder dir;
     ASSERT_EQ(use_test_mode(), 1);
     paint_frame();
     screenshot_number = 0;
@@ -84,7 +84,7 @@ TEST(SaveScreenshot, WritesATwentyFourBitFileBottomRowFirst) {
 }
 
 TEST(SaveScreenshot, NumbersFilesAndOverwrites) {
-    TempDirectory dir;
+    PictureFolder dir;
     ASSERT_EQ(use_test_mode(), 1);
     write_bytes("DATA/SCREEN/shot1.bmp", std::vector<uint8_t>(300000, 0xEE));
     screenshot_number = 0;
@@ -101,7 +101,7 @@ TEST(SaveScreenshot, NumbersFilesAndOverwrites) {
 }
 
 TEST(SaveScreenshot, MissingDirectoryWritesAndReportsNothing) {
-    TempDirectory dir;
+    PictureFolder dir;
     ASSERT_EQ(use_test_mode(), 1);
     std::filesystem::remove_all("DATA/SCREEN");
     const int32_t errors = error_count;

@@ -1,41 +1,9 @@
-// Helpers the music tests share: a scratch directory to run in, and a look at mixed audio.
+// What the music tests look for in mixed audio.
 #pragma once
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 namespace music_test {
-
-// A fresh directory under the system's temporary directory, made the current directory for the
-// object's life (the kit names its files relative to it) and removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string name = (std::filesystem::temp_directory_path() / "music_test.XXXXXX").string();
-        if (mkdtemp(name.data()) != nullptr) path_ = name;
-        previous_ = std::filesystem::current_path();
-        if (!path_.empty()) std::filesystem::current_path(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-    std::filesystem::path previous_;
-};
 
 // Index of the first stereo frame with a sample that is not 0 from `from` on, or -1.
 inline int64_t first_sound(const std::vector<int16_t>& samples, int64_t from = 0) {

@@ -2,17 +2,13 @@
 // and stop, the offline WAV render and three-capture's --audio option.
 #include "music/music.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -27,12 +23,13 @@
 #include "platform/music_player.h"
 #include "platform/openmpt/music_core.h"
 #include "platform/shared/music_kit.h"
+#include "support/capture_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using music_test::first_sound;
 using music_test::last_sound;
-using music_test::ScratchDir;
 
 constexpr int64_t kRate = kMusicSampleRate;
 
@@ -45,11 +42,6 @@ std::vector<int16_t> mix(int64_t frames, uint32_t chunk = 1000) {
         music_core_mix(out.data() + at * 2, n);
     }
     return out;
-}
-
-std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
@@ -84,10 +76,7 @@ std::vector<int16_t> wav_samples(const std::vector<uint8_t>& wav) {
 // Every test starts with the kit fresh and leaves it closed, with all it loaded freed.
 class MusicKit : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.ok());
-        std::filesystem::create_directory("DATA");
-    }
+    void SetUp() override { std::filesystem::create_directory("DATA"); }
     void TearDown() override {
         for (void* m : loaded) music_kit_free_module(m);
         music_kit_close();
@@ -109,7 +98,7 @@ protected:
         ASSERT_TRUE(xm_fixture::write_file(dir.file(name), bytes));
     }
 
-    ScratchDir dir;
+    TempDir dir;
     std::vector<void*> loaded;
 };
 
@@ -156,8 +145,11 @@ TEST_F(MusicKit, BadModulesAreSkippedSilently) {
     std::mt19937 random(1999);
     std::vector<uint8_t> noise(4096);
     for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
-    std::vector<uint8_t> signed_noise(good.begin(), good.begin() + 16);
-    signed_noise.insert(signed_noise.end(), noise.begin(), noise.end());
+    // The signature, then the noise (copied into place: g++ 12 warns falsely about an insert at
+    // the end at -O3).
+    std::vector<uint8_t> signed_noise(16 + noise.size());
+    std::copy(good.begin(), good.begin() + 16, signed_noise.begin());
+    std::copy(noise.begin(), noise.end(), signed_noise.begin() + 16);
     std::vector<uint8_t> unsigned_module = good;
     unsigned_module[9] = 'm';  // "Extended module:" is not the signature
     const std::vector<uint8_t> protracker = xm_fixture::make_protracker_module();
@@ -420,8 +412,7 @@ void note_decoding(const uint8_t*, int32_t, int32_t) {
 // Start-up hands the module to the player and goes on: the first frames are presented while the
 // damaged module is still decoding, and the music starts once it is done.
 TEST(MusicStart, FirstFramesDoNotWaitForTheDecode) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
+    TempDir dir;
     std::filesystem::create_directory("DATA");
     ASSERT_TRUE(xm_fixture::write_file("DATA/three.xm", xm_fixture::make_slow_module()));
     const KeyEvent escape[] = {{3, {0x01}, 1}};
@@ -445,43 +436,16 @@ TEST(MusicStart, FirstFramesDoNotWaitForTheDecode) {
     capture_reset_show();
 }
 
-// Runs three-capture in `dir` with `args`; fills its standard error. Returns the exit status.
-int run_capture(const std::string& dir, const std::vector<std::string>& args, std::string* err) {
-    const std::string err_path = dir + "/capture.err";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        const int out = open("/dev/null", O_WRONLY);
-        const int e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || e < 0) _exit(127);
-        dup2(out, 1);
-        dup2(e, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(THREE_CAPTURE_PATH));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    const std::vector<uint8_t> bytes = read_bytes(err_path);
-    err->assign(bytes.begin(), bytes.end());
-    std::filesystem::remove(err_path);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(CaptureAudio, TrackCoversThePresentedFramesAndThePauseSameEveryRun) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
+    TempDir dir;
     std::filesystem::create_directory("DATA");
     ASSERT_TRUE(xm_fixture::write_file("DATA/three.xm", xm_fixture::make_module()));
     // Escape from the start: one presented frame, then the track's 2 seconds.
-    ASSERT_TRUE(xm_fixture::write_file(
-        "keys.txt", {'0', ' ', 'p', 'r', 'e', 's', 's', ' ', 'e', 's', 'c', '\n'}));
-    std::string err;
-    ASSERT_EQ(run_capture(dir.path(), {"--keys", "keys.txt", "--audio", "a.wav"}, &err), 0) << err;
-    ASSERT_EQ(run_capture(dir.path(), {"--keys", "keys.txt", "--audio", "b.wav"}, &err), 0) << err;
+    for (const char* name : {"a.wav", "b.wav"}) {
+        const CaptureRun run =
+            run_capture_in(dir.path(), "0 press esc\n", false, "", std::string("--audio ") + name);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
     const std::vector<uint8_t> a = read_bytes(dir.file("a.wav"));
     const std::vector<int16_t> samples = wav_samples(a);
     EXPECT_EQ(samples.size(), std::size_t{96800} * 2);  // round((1 / 60 + 2) * 48000)
@@ -490,14 +454,13 @@ TEST(CaptureAudio, TrackCoversThePresentedFramesAndThePauseSameEveryRun) {
 }
 
 TEST(CaptureAudio, UnwritableTrackStopsBeforeTheShow) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    std::string err;
-    EXPECT_EQ(run_capture(dir.path(), {"--audio", "no-such-dir/a.wav"}, &err), 1);
-    EXPECT_EQ(err.rfind("three-capture: cannot write 'no-such-dir/a.wav': ", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    TempDir dir;
+    const CaptureRun run = run_capture_in(dir.path(), "", false, "", "--audio no-such-dir/a.wav");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("three-capture: cannot write 'no-such-dir/a.wav': ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("Error.log")));  // the show never started
-    EXPECT_EQ(run_capture(dir.path(), {"--audio"}, &err), 2);
+    EXPECT_EQ(run_capture_in(dir.path(), "", false, "", "--audio").status, 2);
 }
 
 }  // namespace

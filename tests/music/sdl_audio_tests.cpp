@@ -21,6 +21,7 @@
 #include "music/xm_fixture.h"
 #include "platform/music_player.h"
 #include "platform/openmpt/music_core.h"
+#include "support/temp_dir.h"
 
 // Counts allocations made on a thread that asked for it. Every plain form of new and delete is
 // replaced, so that all of them pair malloc with free (also under the sanitizers).
@@ -74,7 +75,6 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 namespace {
 
 using music_test::first_sound;
-using music_test::ScratchDir;
 
 struct Environment {
     const char* name;
@@ -132,8 +132,7 @@ TEST(SdlAudio, NoDeviceFallsBackToTheSilentOneQuietly) {
     };
     for (const std::vector<Environment>& c : cases) {
         SCOPED_TRACE(std::string(c.back().name) + "=" + c.back().value);
-        ScratchDir dir;
-        ASSERT_TRUE(dir.ok());
+        TempDir dir;
         ScopedEnvironment environment(c);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -163,8 +162,7 @@ bool wait_for_size(const std::string& path, std::uintmax_t bytes) {
 }
 
 TEST(SdlAudio, OutputDeviceMixesTheModuleOnItsOwnThread) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
+    TempDir dir;
     const std::string raw = dir.file("output.raw");
     ScopedEnvironment environment(
         {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.c_str()}});
@@ -192,9 +190,11 @@ TEST(SdlAudio, OutputDeviceMixesTheModuleOnItsOwnThread) {
 }
 
 TEST(SdlAudio, ProcessEndsCleanlyWhileTheMusicPlays) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
+    // The child is forked here, inside this test's folder, and makes none of its own: a
+    // re-executed child would run the test from the top and, ending by exit, leave its folder.
+    // Nothing has started a thread yet.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
     const std::string raw = dir.file("output.raw");
     ScopedEnvironment environment(
         {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", raw.c_str()}});
@@ -212,8 +212,7 @@ TEST(SdlAudio, ProcessEndsCleanlyWhileTheMusicPlays) {
 // it. (The library itself makes a few bytes' bookkeeping allocation once, in the call that passes
 // the song's end; that call is left out of the count.)
 TEST(SdlAudio, MixingAllocatesNothing) {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
+    TempDir dir;
     ScopedEnvironment environment(std::vector<Environment>{{"SDL_AUDIODRIVER", "no-such-driver"}});
     void* m = start_fixture();
     ASSERT_NE(m, nullptr);

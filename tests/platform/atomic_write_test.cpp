@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -94,8 +95,12 @@ TEST(AtomicWrite, AbandonAndFailuresLeaveTheTargetAsItWas) {
 TEST(AtomicWrite, TableOfOpenTemporariesAndUnlinkAll) {
     TempDir dir;
     AtomicWrite writes[kAtomicWriteSlots];
-    for (int32_t i = 0; i < kAtomicWriteSlots; ++i)
-        ASSERT_TRUE(atomic_write_begin(&writes[i], ("f" + std::to_string(i)).c_str(), ""));
+    for (int32_t i = 0; i < kAtomicWriteSlots; ++i) {
+        // Built in a buffer: g++ 12 warns falsely (-Wrestrict) on a string concatenation here.
+        char name[16];
+        std::snprintf(name, sizeof name, "f%d", i);
+        ASSERT_TRUE(atomic_write_begin(&writes[i], name, ""));
+    }
     AtomicWrite one_more;
     EXPECT_FALSE(atomic_write_begin(&one_more, "g", ""));
     EXPECT_EQ(errno, EMFILE);

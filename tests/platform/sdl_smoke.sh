@@ -2,13 +2,17 @@
 # Smoke test of the windowed show: plays it on a virtual X display and checks that it runs through
 # at the display's pace and ends well; then once more without any display, where it must report
 # the missing display and still end normally; and, where xdotool is installed, once with Escape
-# pressed early, where it must end at once.
+# held from the moment its window appears, where it must end at once.
 #
 # usage: sdl_smoke.sh DEMO [DATA_DIR]
 #   DEMO      the built windowed show
 #   DATA_DIR  a DATA directory to run it with (without one the pictures and music are missing,
 #             which the show reports and plays on)
 # Exit status 0 when all is well, 1 on a fault, 77 when xvfb-run is not installed.
+#
+# Every run has a deadline inside xvfb-run, so that xvfb-run always gets to stop its Xvfb and
+# remove its files; each run then checks that its Xvfb is gone. Everything else is made in one
+# folder under $TMPDIR (or /tmp), removed at the end whatever happens.
 set -u
 
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
@@ -21,17 +25,64 @@ if ! command -v xvfb-run > /dev/null 2>&1; then
 fi
 
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/three-sdl-smoke.XXXXXX") || exit 1
+trap 'cd / && rm -rf "$work"' EXIT
+trap 'exit 1' HUP INT TERM
 if [ $# -ge 2 ]; then
     ln -s "$(cd "$2" && pwd)" "$work/DATA"
 fi
 cd "$work" || exit 1
+# xvfb-run makes its own folder for the display's key; it goes in ours.
+export TMPDIR="$work"
 
 failures=0
 fail() {
     echo "sdl_smoke: FAIL: $*"
     failures=$((failures + 1))
+}
+
+# Waits up to `2` seconds for command `1` to succeed, trying ten times a second.
+wait_until() {
+    tries=$(($2 * 10))
+    while ! eval "$1"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+    return 0
+}
+
+# Runs a command on a fresh virtual display. The command first notes the display's number and
+# its server's process id (from the server's lock file) in display.txt.
+on_display() {
+    rm -f display.txt
+    xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+        n=${DISPLAY#:}
+        echo "$n $(tr -d " " < "/tmp/.X$n-lock")" > display.txt
+        exec "$@"' on_display "$@"
+}
+
+# After on_display: xvfb-run tells its Xvfb to stop but does not wait for it. The server must be
+# gone within a few seconds, with its lock file and socket; one still there is ended and its
+# files removed (it is ours: its process id came from its own lock file during the run).
+check_display_gone() {
+    if [ ! -s display.txt ]; then
+        fail "$1: the command never ran on the virtual display"
+        return
+    fi
+    read -r number pid < display.txt
+    is_xvfb="[ \"\$(cat /proc/$pid/comm 2> /dev/null)\" = Xvfb ]"
+    if wait_until "! $is_xvfb" 10; then
+        wait_until "[ ! -e /tmp/.X$number-lock ]" 5 || fail "$1: Xvfb left /tmp/.X$number-lock"
+    else
+        fail "$1: Xvfb (process $pid) was still running after its command had ended"
+        kill -9 "$pid" 2> /dev/null
+        wait_until "! $is_xvfb" 5
+        rm -f "/tmp/.X$number-lock" "/tmp/.X11-unix/X$number"
+    fi
+    for left in "$work"/xvfb-run.*; do
+        [ ! -e "$left" ] || fail "$1: xvfb-run left $left"
+    done
 }
 
 # Every line the show writes to standard error is one of its own; SDL and the libraries under it
@@ -54,9 +105,10 @@ check_greetings_last() {
 # waits 2 seconds: at least 20 seconds in all.
 rm -f Error.log
 start=$(date +%s)
-timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" "$program" > out.txt 2> err.txt
+on_display timeout 180 "$program" > out.txt 2> err.txt
 status=$?
 elapsed=$(($(date +%s) - start))
+check_display_gone "window run"
 [ "$status" -eq 0 ] || fail "window run: exit status $status"
 [ -f Error.log ] || fail "window run: no Error.log"
 if grep -qE 'VESA ERROR|MOUSE ERROR' Error.log 2> /dev/null; then
@@ -79,24 +131,37 @@ grep -q '^Errors detected --> ErrorLogFile$' err.txt || fail "no display: verdic
 check_stderr_is_the_shows err.txt "no display"
 check_greetings_last out.txt "no display"
 
-# 3. Escape pressed two seconds in: the show ends at once, long before its 20 seconds. The key is
-# held for a few frames, as a finger would: the show looks at it once a frame.
+# 3. Escape pressed as soon as the window is there, and held until the show has ended, as a
+# finger would: the show looks at it once a frame and must end after that frame, long before
+# its 20 seconds.
 if command -v xdotool > /dev/null 2>&1; then
     cat > escape.sh << EOF
 #!/bin/sh
 "$program" > out.txt 2> err.txt &
 pid=\$!
-sleep 2
-window=\$(xdotool search --sync --name '^three\$' | head -n 1)
-xdotool windowfocus --sync "\$window" keydown Escape sleep 0.2 keyup Escape
+window=\$(timeout 30 xdotool search --sync --name '^three\$' | head -n 1)
+if [ -z "\$window" ]; then
+    echo "no window within 30 s" > escape-failed.txt
+    kill \$pid
+elif ! xdotool windowfocus --sync "\$window" keydown Escape; then
+    echo "xdotool could not press Escape" > escape-failed.txt
+fi
+tries=150
+while kill -0 \$pid 2> /dev/null && [ \$tries -gt 0 ]; do
+    sleep 0.1
+    tries=\$((tries - 1))
+done
+xdotool keyup Escape 2> /dev/null
 wait \$pid
 EOF
     chmod +x escape.sh
-    rm -f Error.log
+    rm -f Error.log escape-failed.txt
     start=$(date +%s)
-    timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" ./escape.sh
+    on_display timeout 60 ./escape.sh
     status=$?
     elapsed=$(($(date +%s) - start))
+    check_display_gone "escape"
+    [ ! -f escape-failed.txt ] || fail "escape: $(cat escape-failed.txt)"
     [ "$status" -eq 0 ] || fail "escape: exit status $status"
     [ "$elapsed" -lt 10 ] || fail "escape: took ${elapsed} s to end"
     grep -q 'Have a nice day\|Errors detected' err.txt || fail "escape: verdict missing"

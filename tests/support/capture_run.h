@@ -1,4 +1,4 @@
-// Runs three-capture in a temporary directory and collects what it left behind.
+// Runs three-capture and collects what it printed and wrote.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,9 +16,16 @@ struct CaptureRun {
     const uint8_t* frame(std::size_t i) const { return raw.data() + i * 320 * 240 * 3; }
 };
 
-// `script` is the key script's text ("" for none). `setup` is a shell command run in the
-// directory first (for DATA fixtures). `extra` is appended to the command line, which may go on
-// with more shell commands; `prefix` goes before the program (as "env NAME=value"). Standard
-// output and error of the whole line are collected.
+// Runs three-capture with the folder `dir` as its current directory; what the run writes there
+// stays for the caller to look at (the key script, the raw frames and the captured output are
+// kept elsewhere). `script` is the key script's text ("" for none). `setup` is a shell command
+// run in the folder first (for DATA fixtures). `extra` is appended to the command line, which may
+// go on with more shell commands; `prefix` goes before the program (as "env NAME=value").
+// Standard output and error of the whole line are collected.
+CaptureRun run_capture_in(const std::string& dir, const std::string& script, bool want_raw,
+                          const std::string& setup = "", const std::string& extra = "",
+                          const std::string& prefix = "");
+
+// The same in a fresh temporary folder, removed afterwards.
 CaptureRun run_capture(const std::string& script, bool want_raw, const std::string& setup = "",
                        const std::string& extra = "", const std::string& prefix = "");

@@ -10,8 +10,14 @@ ShowRun run_show(const std::string& script, const std::vector<uint32_t>& keep_fr
     TempDir dir;
     std::filesystem::create_directory_symlink(THREE_DATA_DIR, "DATA");
     write_text_file("keys.txt", script);
-    std::string command = std::string("'") + THREE_SHOW_PROBE_PATH + "' keys.txt";
-    for (uint32_t frame : keep_frames) command += " " + std::to_string(frame);
+    // Built by appending: g++ 12 warns falsely about "text" + string at -O3.
+    std::string command = "'";
+    command += THREE_SHOW_PROBE_PATH;
+    command += "' keys.txt";
+    for (uint32_t frame : keep_frames) {
+        command += ' ';
+        command += std::to_string(frame);
+    }
     command += " 2>/dev/null </dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;

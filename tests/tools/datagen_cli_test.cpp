@@ -2,15 +2,14 @@
 // fails.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../support/temp_dir.h"
 #include "datagen.hpp"
 
 namespace {
@@ -20,22 +19,10 @@ namespace fs = std::filesystem;
 const char* const kFiles[] = {"PIC/LOGO.BMP",     "PIC/disturb3.BMP", "PIC/drimsel.BMP",
                               "PIC/testcard.BMP", "PIC/vurtek.BMP",   "three.xm"};
 
-std::vector<uint8_t> read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class DatagenProgram : public testing::Test {
 protected:
-    fs::path root;
-    void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("datagen_test_" + std::to_string(getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
+    const TempDir folder{false};
+    const fs::path root = folder.path();
 
     // Exit status of datagen with the given arguments; its error output lands in `err`.
     int run(const std::string& args) {
@@ -43,7 +30,7 @@ protected:
         const std::string cmd =
             std::string("'") + DATAGEN_EXE + "' " + args + " 2>'" + log.string() + "'";
         const int status = std::system(cmd.c_str());
-        const std::vector<uint8_t> text = read_file(log);
+        const std::vector<uint8_t> text = read_bytes(log);
         err.assign(text.begin(), text.end());
         fs::remove(log);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -64,7 +51,7 @@ TEST_F(DatagenProgram, WritesEveryFileAndAnEmptyScreenshotFolder) {
     EXPECT_EQ(err, "");
     const auto expected = datagen::generate_all();
     ASSERT_EQ(expected.size(), std::size(kFiles));
-    for (const auto& f : expected) EXPECT_EQ(read_file(out / f.path), f.bytes) << f.path;
+    for (const auto& f : expected) EXPECT_EQ(read_bytes(out / f.path), f.bytes) << f.path;
     ASSERT_TRUE(fs::is_directory(out / "SCREEN"));
     EXPECT_TRUE(fs::is_empty(out / "SCREEN"));
     // Nothing else: no temporary files left behind.
@@ -81,16 +68,16 @@ TEST_F(DatagenProgram, WritesTheSameBytesOnEveryRunAndLeavesOtherFilesAlone) {
     const fs::path b = root / "b";
     ASSERT_EQ(run(quoted(a)), 0) << err;
     ASSERT_EQ(run(quoted(b)), 0) << err;
-    for (const char* f : kFiles) EXPECT_EQ(read_file(a / f), read_file(b / f)) << f;
+    for (const char* f : kFiles) EXPECT_EQ(read_bytes(a / f), read_bytes(b / f)) << f;
 
     // A run over an existing tree replaces the files and keeps the user's own ones.
     std::ofstream(a / "SCREEN" / "shot0.bmp") << "mine";
     std::ofstream(a / "notes.txt") << "mine too";
     std::ofstream(a / "three.xm", std::ios::trunc) << "stale";
     ASSERT_EQ(run(quoted(a)), 0) << err;
-    EXPECT_EQ(read_file(a / "three.xm"), read_file(b / "three.xm"));
-    EXPECT_EQ(read_file(a / "SCREEN" / "shot0.bmp").size(), 4u);
-    EXPECT_EQ(read_file(a / "notes.txt").size(), 8u);
+    EXPECT_EQ(read_bytes(a / "three.xm"), read_bytes(b / "three.xm"));
+    EXPECT_EQ(read_bytes(a / "SCREEN" / "shot0.bmp").size(), 4u);
+    EXPECT_EQ(read_bytes(a / "notes.txt").size(), 8u);
 }
 
 TEST_F(DatagenProgram, RefusesWrongArguments) {

@@ -27,29 +27,11 @@ function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 }
 
-// ---- what the show writes, as the desktop tests know it -------------------------------------
+// ---- what the show writes ------------------------------------------------------------------
 
-function greetings() {
-  let s = '';
-  for (let i = 0; i < 34; ++i) s += ' Thanks to Orvik and ... :)  ';
-  for (let i = 0; i < 45; ++i) s += '   ........................';
-  for (let i = 0; i < 28; ++i) s += " Brastolex '99  ";
-  s += ' Brastolex   ';
-  for (let i = 0; i < 16; ++i) {
-    s += ' thanks to all Organizers for the crazy party and kewl location !';
-    s += ' hi to Vodrin / Mostrel :)';
-  }
-  s += ' thanks to all Organizers for the crazy party and kewl location !';
-  s += ' hi to Frandu / Ostervale :)';
-  return s;
-}
-
-const banner =
-    '+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n' +
-    '+this is a selfcreating ErrorLogFile                                          +\n' +
-    '+do not edit                                                                  +\n' +
-    '+                                                                 99\'Quorvindl+\n' +
-    '+++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++\n\n';
+// The greeting block and the log's banner are taken from a desktop capture (see before()), whose
+// texts the desktop tests check.
+let reference;
 
 const frameRateLine = / Message -->  \d+\.\d{6} Frames pro second \( (\d+) Frames \)  $/;
 
@@ -74,36 +56,40 @@ function fnv1aHex(bytes, offset, length) {
   return hex(h3) + hex(h2) + hex(h1) + hex(h0);
 }
 
-// The desktop capture of a key script, in a fresh directory holding the page's DATA.
-function runCapture(script) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'web-capture-'));
-  const dataSource = path.join(site, '..', 'DATA_SOURCE');
-  const data = fs.existsSync(dataSource) ? fs.readFileSync(dataSource, 'utf8').trim() : '';
-  if (data !== '') fs.symlinkSync(data, path.join(dir, 'DATA'));
-  fs.writeFileSync(path.join(dir, 'keys.txt'), script);
-  return new Promise((resolve, reject) => {
-    const child = spawn(capture, ['--keys', 'keys.txt', '--raw', '-'], { cwd: dir });
-    const hashes = [];
-    let carry = Buffer.alloc(0);
-    child.stdout.on('data', (chunk) => {
-      let buffer = carry.length ? Buffer.concat([carry, chunk]) : chunk;
-      let at = 0;
-      for (; at + frameBytes <= buffer.length; at += frameBytes) {
-        hashes.push(fnv1aHex(buffer, at, frameBytes));
-      }
-      carry = Buffer.from(buffer.subarray(at));
+// The desktop capture of a key script, in a fresh folder under the system's temporary folder
+// holding the page's DATA; the folder is removed whatever happens.
+async function runCapture(script) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'three-web-capture-'));
+  try {
+    const dataSource = path.join(site, '..', 'DATA_SOURCE');
+    const data = fs.existsSync(dataSource) ? fs.readFileSync(dataSource, 'utf8').trim() : '';
+    if (data !== '') fs.symlinkSync(data, path.join(dir, 'DATA'));
+    fs.writeFileSync(path.join(dir, 'keys.txt'), script);
+    return await new Promise((resolve, reject) => {
+      const child = spawn(capture, ['--keys', 'keys.txt', '--raw', '-'], { cwd: dir });
+      const hashes = [];
+      let carry = Buffer.alloc(0);
+      child.stdout.on('data', (chunk) => {
+        let buffer = carry.length ? Buffer.concat([carry, chunk]) : chunk;
+        let at = 0;
+        for (; at + frameBytes <= buffer.length; at += frameBytes) {
+          hashes.push(fnv1aHex(buffer, at, frameBytes));
+        }
+        carry = Buffer.from(buffer.subarray(at));
+      });
+      let stderr = '';
+      child.stderr.on('data', (chunk) => { stderr += chunk; });
+      child.on('error', reject);
+      child.on('close', (status) => {
+        const log = fs.existsSync(path.join(dir, 'Error.log'))
+                        ? fs.readFileSync(path.join(dir, 'Error.log'), 'latin1') : null;
+        // The greeting block follows the last frame on the same stream.
+        resolve({ status, hashes, stdoutTail: carry.toString('latin1'), stderr, log });
+      });
     });
-    let stderr = '';
-    child.stderr.on('data', (chunk) => { stderr += chunk; });
-    child.on('error', reject);
-    child.on('close', (status) => {
-      const log = fs.existsSync(path.join(dir, 'Error.log'))
-                      ? fs.readFileSync(path.join(dir, 'Error.log'), 'latin1') : null;
-      fs.rmSync(dir, { recursive: true, force: true });
-      // The greeting block follows the last frame on the same stream.
-      resolve({ status, hashes, stdoutTail: carry.toString('latin1'), stderr, log });
-    });
-  });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // ---- a static server on the loopback interface, for the site folder only --------------------
@@ -148,6 +134,13 @@ let browser;
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, 'index.html')), `no page in ${site}: run web/build.sh`);
+  const escape = await runCapture('0 press esc\n');
+  assert.equal(escape.status, 0, escape.stderr);
+  assert.ok(escape.log, 'the desktop capture wrote no Error.log');
+  // The banner is the log up to its first empty line.
+  reference = { greetings: escape.stdoutTail,
+                banner: escape.log.slice(0, escape.log.indexOf('\n\n') + 2) };
+  assert.ok(reference.greetings.length > 0 && reference.banner.length > 2);
   fs.mkdirSync(artifacts, { recursive: true });
   server = await serveSite();
   base = `http://127.0.0.1:${server.address().port}/`;
@@ -281,15 +274,16 @@ describe('the page', () => {
     const panel = await page.locator('#console').textContent();
     const logPanel = await page.locator('#errorlog').textContent();
     assert.equal(demo.exitStatus, 0);
-    assert.equal(demo.stdout, greetings());
-    assert.ok(panel.endsWith(greetings()), 'the greeting block is not the last text on the panel');
+    assert.equal(demo.stdout, reference.greetings);
+    assert.ok(panel.endsWith(reference.greetings),
+              'the greeting block is not the last text on the panel');
     const verdict = /No Errors  -->  Have a nice day|Errors detected --> ErrorLogFile/;
     assert.match(demo.stderr, verdict);
     const line = demo.stderr.match(frameRateLine);
     assert.ok(line, `no frame-rate line in ${JSON.stringify(demo.stderr.slice(-200))}`);
     assert.ok(Number(line[1]) < 801, `Escape did not end the show early (${line[1]} passes)`);
     assert.ok(panel.includes(line[0].trim()), 'the frame-rate line is not on the panel');
-    assert.ok(demo.errorLog.startsWith(banner), 'Error.log lacks its banner');
+    assert.ok(demo.errorLog.startsWith(reference.banner), 'Error.log lacks its banner');
     assert.equal(logPanel, demo.errorLog);
     assert.deepEqual(record.errors, []);
     assert.deepEqual(record.outside, []);
@@ -331,8 +325,8 @@ describe('the page', () => {
     const first = demo.hashes.findIndex((hash, i) => hash !== desktop.hashes[i]);
     assert.equal(first, -1, `frame ${first} differs: page ${demo.hashes[first]}, ` +
                             `desktop ${desktop.hashes[first]}`);
-    assert.equal(demo.stdout, greetings());
-    assert.equal(desktop.stdoutTail, greetings());
+    assert.equal(demo.stdout, reference.greetings);
+    assert.equal(desktop.stdoutTail, reference.greetings);
     assert.equal(demo.errorLog, desktop.log);
     // The same errors in the same order, and the same pass count on the frame-rate line.
     const errors = (text) => text.replace(frameRateLine, '').replace(/\r/g, '');
@@ -416,7 +410,7 @@ describe('the page', () => {
     const demo = await page.evaluate(() => window.demo);
     assert.equal(demo.framesPresented, 1);
     assert.equal(demo.stderr.match(frameRateLine)[1], '1');
-    assert.equal(demo.stdout, greetings());
+    assert.equal(demo.stdout, reference.greetings);
     assert.equal(await page.evaluate(() => window.demoRunScript('0 press esc\n')),
                  'the show has already started');
     assert.deepEqual(record.errors, []);
