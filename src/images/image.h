@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/show_state.h"
+
 // A picture, copied as a whole value; copies share the pixel memory.
 struct Image {
     int32_t width;
@@ -39,6 +41,11 @@ void blit_image_scaled_keyed(Image image, int32_t x, int32_t y, int16_t dest_wid
 void zoom_screen(int32_t dest_x, int32_t dest_y, int16_t dest_width, int16_t dest_height,
                  uint16_t source_width, uint16_t source_height, int16_t alpha);
 
-extern uint16_t screenshot_number;
+struct ScreenshotState {
+    uint16_t screenshot_number;  // of the next file; wraps after 65535
+    bool operator==(const ScreenshotState&) const = default;
+};
+inline constexpr ScreenshotState& screenshot_state = show_record<ScreenshotState>;
+inline constexpr uint16_t& screenshot_number = screenshot_state.screenshot_number;
 // Writes back_buffer to "DATA\SCREEN\shot%i.bmp" as a 24-bit BMP.
 void save_screenshot();

@@ -6,8 +6,6 @@
 #include "images/image.h"
 #include "platform/files.h"
 
-uint16_t screenshot_number = 0;
-
 namespace {
 
 constexpr uint32_t kHeaderBytes = 54;
@@ -22,7 +20,7 @@ void put_le32(uint8_t* p, uint32_t v) {
     put_le16(p + 2, v >> 16);
 }
 
-// One file row: 3 bytes a pixel, at most 32767 pixels.
+// One file row: 3 bytes a pixel, at most 32767 pixels. Scratch, not state.
 uint8_t row_bytes[32767 * 3];
 
 void write_file(std::FILE* file) {

@@ -3,12 +3,37 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/show_state.h"
+#include "platform/keyboard_source.h"
+
 // A defined key sequence for match_key_sequence.
 struct KeySequence {
     uint8_t id;
     uint8_t length;  // 0..16
     uint8_t codes[16];
+    bool operator==(const KeySequence&) const = default;
 };
+
+inline constexpr int32_t kMaxKeySequences = 16;
+
+// The key tables and what goes with them. Every table shared with the byte handler is read and
+// written a byte at a time, atomically and without a lock: the handler is their only writer while
+// the show runs, and the host may call it from another thread.
+struct KeyboardState {
+    uint8_t key_state[256];        // 1 while the key is held
+    uint8_t key_armed[256];        // 1 when released since its last recorded press
+    uint8_t key_single_shot[256];  // 1: a press registers only when the key is armed
+    uint8_t key_alias[512];        // the key code an alias code (256..511) stands for
+    uint8_t key_ring[16];          // the last 16 recorded presses, written circularly
+    uint8_t key_ring_pos;          // the next slot of key_ring to be written
+    uint8_t extended_offset;       // 128 from an 0xE0 byte until the next byte is handled
+    uint8_t keyboard_installed;
+    KeyboardHandler saved_keyboard_handler;  // attached before keyboard_install
+    KeySequence key_sequences[kMaxKeySequences];
+    int32_t key_sequence_count;
+    bool operator==(const KeyboardState&) const = default;
+};
+inline constexpr KeyboardState& keyboard_state = show_record<KeyboardState>;
 
 // Key codes the show uses (set 1 make codes).
 inline constexpr int16_t kKeyEscape = 0x01;

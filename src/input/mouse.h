@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/show_state.h"
+
 struct MouseState {
     int16_t x_position;
     int16_t y_position;
@@ -12,9 +14,9 @@ struct MouseState {
     int16_t max_x;
     int16_t max_y;
     int16_t show;
+    bool operator==(const MouseState&) const = default;
 };
-
-extern MouseState mouse_state;
+inline constexpr MouseState& mouse_state = show_record<MouseState>;
 
 void mouse_detect();
 void mouse_set_ratio(int16_t horizontal, int16_t vertical);

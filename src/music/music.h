@@ -1,8 +1,13 @@
 // The show's side of the music player: start once, play in the background.
 #pragma once
 
-// Handle of the loaded module; null when loading failed.
-extern void* music_module;
+#include "driver/show_state.h"
+
+struct MusicState {
+    void* music_module;  // handle of the loaded module; null when loading failed
+};
+inline constexpr MusicState& music_state = show_record<MusicState>;
+inline constexpr void*& music_module = music_state.music_module;
 
 void music_start();
 void music_stop();

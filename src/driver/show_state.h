@@ -1,0 +1,83 @@
+// The show's process-wide state, all of it, listed once.
+//
+// Each part of the show keeps what it carries from call to call in one plain record, defined in
+// its own header; the record's one instance is show_record<Record>, and the header binds the
+// show's names to its fields (frame_counter is a reference to loop_state.frame_counter), so the
+// code reads and runs as it would with plain globals. Only the records in the two lists below
+// have an instance, so nothing can join the state without being listed here; and everything that
+// must cover the whole state (the reset, the benchmarks' snapshot, the tests' per-frame record and
+// comparison) is made from the lists.
+//
+// Not state: the scratch tables that a call fills and uses up before it returns (blend, column
+// and row tables, row buffers, the landscape's view). They carry nothing from one call to the
+// next and are marked where they are.
+#pragma once
+#include <type_traits>
+
+struct LoopState;        // driver/demo.h
+struct Pictures;         // driver/demo.h
+struct EffectFlags;      // driver/show.h
+struct RandomState;      // driver/random.h
+struct ErrorLogState;    // diagnostics/error_log.h
+struct FrameRateState;   // diagnostics/frame_rate.h
+struct KeyboardState;    // input/keyboard.h
+struct MouseState;       // input/mouse.h
+struct VideoState;       // graphics/video.h
+struct ScreenshotState;  // images/image.h
+struct PlasmaPhases;     // effects/plasma.h
+struct TrigTables;       // effects/plasma.h
+struct VoxelCamera;      // effects/landscape.h
+struct LandscapeMaps;    // effects/landscape.h
+struct MusicState;       // music/music.h
+
+// A list of record types.
+template <typename... Records>
+struct RecordList {};
+
+// What a pass of the frame loop may change (the key tables change with every keyboard byte).
+using PassRecords =
+    RecordList<LoopState, EffectFlags, RandomState, ErrorLogState, FrameRateState, KeyboardState,
+               MouseState, VideoState, ScreenshotState, PlasmaPhases, VoxelCamera>;
+// What start-up fills once and the passes only read.
+using StartUpRecords = RecordList<Pictures, TrigTables, LandscapeMaps, MusicState>;
+
+template <typename Record, typename... Records>
+constexpr bool is_listed(RecordList<Records...>) {
+    return (std::is_same_v<Record, Records> || ...);
+}
+
+// The one instance of each listed record, as a fresh process has it: zero, or the record's own
+// default where a field starts elsewhere (the video mode at -1, the generator at 1).
+template <typename Record>
+requires(is_listed<Record>(PassRecords{}) ||
+         is_listed<Record>(StartUpRecords{})) inline constinit Record show_record{};
+
+// A copy of the records of one list: one value holding each of them, so that its fields have the
+// show's names (copy.frame_counter) and two copies compare field by field.
+template <typename... Records>
+struct RecordCopy : Records... {
+    bool operator==(const RecordCopy&) const = default;
+};
+
+// The records of a list as they are now. Needs the headers of all of them.
+template <typename... Records>
+RecordCopy<Records...> save_records(RecordList<Records...>) {
+    RecordCopy<Records...> copy{};
+    ((static_cast<Records&>(copy) = show_record<Records>), ...);
+    return copy;
+}
+
+// Sets the records of a copy back to it.
+template <typename... Records>
+void load_records(const RecordCopy<Records...>& copy) {
+    ((show_record<Records> = static_cast<const Records&>(copy)), ...);
+}
+
+// Sets the records of a list as a fresh process has them. What they own must be freed first.
+template <typename... Records>
+void reset_records(RecordList<Records...>) {
+    ((show_record<Records> = Records{}), ...);
+}
+
+// The state between two passes, all that a pass reads and changes.
+using PassState = decltype(save_records(PassRecords{}));
