@@ -10,43 +10,20 @@
 #include <filesystem>
 #include <string>
 
-#include "diagnostics/error_log.h"
-#include "driver/demo.h"
-#include "driver/random.h"
-#include "driver/show.h"
-#include "effects/landscape.h"
-#include "effects/plasma.h"
-#include "graphics/video.h"
-#include "images/image.h"
+#include "driver/show_state_copy.h"
 
 extern char** environ;
 
 namespace {
 
-// The show's state between two passes, to start a pass again and again from the same point.
-struct Snapshot {
-    int32_t frame_counter;
-    uint8_t flags[7];
-    uint32_t rand_state;
-    VoxelCamera camera;
-    PlasmaPhases phases;
-};
-
-uint8_t* const kFlags[7] = {&feedback_on,  &invert_on,      &blur_on,   &plasma_on,
-                            &landscape_on, &radial_blur_on, &depth16_on};
-
-Snapshot take_snapshot() {
-    Snapshot s{frame_counter, {}, rand_state, voxel_camera, plasma_phases};
-    for (int i = 0; i < 7; ++i) s.flags[i] = *kFlags[i];
-    return s;
+// The show's state between two passes, to start a pass again and again from the same point. The
+// passes timed here keep the mode, so the frame buffers a snapshot names stay the same blocks.
+PassState take_snapshot() {
+    return save_records(PassRecords{});
 }
 
-void restore(const Snapshot& s) {
-    frame_counter = s.frame_counter;
-    for (int i = 0; i < 7; ++i) *kFlags[i] = s.flags[i];
-    rand_state = s.rand_state;
-    voxel_camera = s.camera;
-    plasma_phases = s.phases;
+void restore(const PassState& s) {
+    load_records(s);
 }
 
 void one_pass() {
@@ -73,7 +50,7 @@ bool start_show_at(int32_t pass) {
         load_pictures();
         started = true;
     }
-    static Snapshot at_start = take_snapshot();
+    static PassState at_start = take_snapshot();
     restore(at_start);
     while (frame_counter < pass) {
         if (frame_counter == 400) {
@@ -92,7 +69,7 @@ void BM_show_pass(benchmark::State& state) {
         state.SkipWithError("no DATA");
         return;
     }
-    const Snapshot before = take_snapshot();
+    const PassState before = take_snapshot();
     for (auto _ : state) {
         restore(before);
         one_pass();
@@ -120,7 +97,7 @@ void BM_transition(benchmark::State& state) {
         state.SkipWithError("no DATA");
         return;
     }
-    const Snapshot before = take_snapshot();
+    const PassState before = take_snapshot();
     for (auto _ : state) {
         restore(before);
         if (opening) {

@@ -6,7 +6,7 @@
 // code reads and runs as it would with plain globals. Only the records in the two lists below
 // have an instance, so nothing can join the state without being listed here; and everything that
 // must cover the whole state (the reset, the benchmarks' snapshot, the tests' per-frame record and
-// comparison) is made from the lists.
+// comparison) is made from the lists, by driver/show_state_copy.h.
 //
 // Not state: the scratch tables that a call fills and uses up before it returns (blend, column
 // and row tables, row buffers, the landscape's view). They carry nothing from one call to the
@@ -51,33 +51,3 @@ constexpr bool is_listed(RecordList<Records...>) {
 template <typename Record>
 requires(is_listed<Record>(PassRecords{}) ||
          is_listed<Record>(StartUpRecords{})) inline constinit Record show_record{};
-
-// A copy of the records of one list: one value holding each of them, so that its fields have the
-// show's names (copy.frame_counter) and two copies compare field by field.
-template <typename... Records>
-struct RecordCopy : Records... {
-    bool operator==(const RecordCopy&) const = default;
-};
-
-// The records of a list as they are now. Needs the headers of all of them.
-template <typename... Records>
-RecordCopy<Records...> save_records(RecordList<Records...>) {
-    RecordCopy<Records...> copy{};
-    ((static_cast<Records&>(copy) = show_record<Records>), ...);
-    return copy;
-}
-
-// Sets the records of a copy back to it.
-template <typename... Records>
-void load_records(const RecordCopy<Records...>& copy) {
-    ((show_record<Records> = static_cast<const Records&>(copy)), ...);
-}
-
-// Sets the records of a list as a fresh process has them. What they own must be freed first.
-template <typename... Records>
-void reset_records(RecordList<Records...>) {
-    ((show_record<Records> = Records{}), ...);
-}
-
-// The state between two passes, all that a pass reads and changes.
-using PassState = decltype(save_records(PassRecords{}));

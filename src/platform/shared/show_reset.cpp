@@ -4,19 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "diagnostics/error_log.h"
-#include "diagnostics/frame_rate.h"
-#include "driver/demo.h"
-#include "driver/random.h"
-#include "driver/show.h"
-#include "driver/show_state.h"
-#include "effects/landscape.h"
-#include "effects/plasma.h"
-#include "graphics/video.h"
-#include "images/image.h"
-#include "input/keyboard.h"
-#include "input/mouse.h"
-#include "music/music.h"
+#include "driver/show_state_copy.h"
 
 void show_reset() {
     // The blocks and handles the records own. The show itself never frees its pictures, its
