@@ -22,6 +22,7 @@ struct Pictures {
     Image drimsel_image;
     Image testcard_image;
     Image vurtek_image;
+    bool operator==(const Pictures&) const = default;
 };
 inline constexpr Pictures& pictures = show_record<Pictures>;
 inline constexpr Image& logo_image = pictures.logo_image;

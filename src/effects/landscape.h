@@ -20,6 +20,7 @@ inline constexpr VoxelCamera& voxel_camera = show_record<VoxelCamera>;
 struct LandscapeMaps {
     uint8_t height_map[65536];
     uint8_t shade_map[65536];
+    bool operator==(const LandscapeMaps&) const = default;
 };
 inline constexpr LandscapeMaps& landscape_maps = show_record<LandscapeMaps>;
 inline constexpr uint8_t (&height_map)[65536] = landscape_maps.height_map;

@@ -17,6 +17,7 @@ inline constexpr PlasmaPhases& plasma_phases = show_record<PlasmaPhases>;
 struct TrigTables {
     int32_t cosine_table[360];  // 128 * cos, truncated
     int32_t sine_table[360];    // 64 * sin, truncated
+    bool operator==(const TrigTables&) const = default;
 };
 inline constexpr TrigTables& trig_tables = show_record<TrigTables>;
 inline constexpr int32_t (&cosine_table)[360] = trig_tables.cosine_table;

@@ -16,6 +16,7 @@ struct Image {
     char name[255];
     uint8_t color_key[3];  // blue, green, red; white after loading
     uint8_t* pixels;       // width * height * 4 bytes in the frame format, top row first
+    bool operator==(const Image&) const = default;
 };
 
 // Reads an 8-bit palette or 24-bit BMP file (opened for reading only); other depths give a black

@@ -5,6 +5,7 @@
 
 struct MusicState {
     void* music_module;  // handle of the loaded module; null when loading failed
+    bool operator==(const MusicState&) const = default;
 };
 inline constexpr MusicState& music_state = show_record<MusicState>;
 inline constexpr void*& music_module = music_state.music_module;
