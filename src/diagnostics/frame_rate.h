@@ -27,7 +27,11 @@ inline constexpr TimeStamp& end_stamp = frame_rate_state.end_stamp;
 inline constexpr int32_t& elapsed_hundredths = frame_rate_state.elapsed_hundredths;
 inline constexpr float& frame_rate = frame_rate_state.frame_rate;
 
+// No frames counted; the start stamp taken.
 void stats_start();
+// One more frame.
 void stats_count_frame();
+// The end stamp taken.
 void stats_stop();
+// Works out the rate and writes the frame-rate line to the screen.
 void stats_report();

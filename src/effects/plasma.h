@@ -23,5 +23,7 @@ inline constexpr TrigTables& trig_tables = show_record<TrigTables>;
 inline constexpr int32_t (&cosine_table)[360] = trig_tables.cosine_table;
 inline constexpr int32_t (&sine_table)[360] = trig_tables.sine_table;
 
+// Fills the two tables and sets the phases to 0.
 void build_trig_tables();
+// The plasma over the rectangle, one generator number a pixel, visible or not; moves the phases on.
 void draw_plasma(int16_t x0, int16_t y0, int16_t width, int16_t height);

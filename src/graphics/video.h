@@ -72,8 +72,11 @@ int32_t set_video_mode(int32_t width, int32_t height, int32_t bits);
 int32_t find_video_mode(int32_t width, int32_t height, int32_t bits);
 // Shows the finished frame through the routine chosen for the mode's depth.
 void present_frame();
+// Zero-fills back_buffer and convert_buffer.
 void clear_frame();
+// Fills them with 255. Kept for completeness; the show does not call it.
 void clear_frame_white();
+// Back to the text display; frees back_buffer and convert_buffer (history_buffer stays).
 void close_video_mode();
 // The display pixel of a colour in the active mode (packed by its ModeInfo channel layout).
 uint32_t vbe_pack_rgb(uint8_t red, uint8_t green, uint8_t blue);

@@ -18,7 +18,11 @@ struct MouseState {
 };
 inline constexpr MouseState& mouse_state = show_record<MouseState>;
 
+// Resets the driver; no answer is reported as an error.
 void mouse_detect();
+// Passes the movement ratio to the driver.
 void mouse_set_ratio(int16_t horizontal, int16_t vertical);
+// Fits the driver's ranges to the mode after a mode set (mode_changed), and lowers mode_changed.
 void mouse_set_ranges();
+// Prints mouse_state on standard output. Kept for completeness; the show does not call it.
 void mouse_print_state();
