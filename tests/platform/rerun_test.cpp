@@ -8,6 +8,9 @@
 
 #include "driver/show_state_copy.h"
 #include "platform/headless/rerun.h"
+#include "platform/keyboard_source.h"
+#include "platform/music_player.h"
+#include "platform/shared/show_reset.h"
 #include "support/show_here.h"
 #include "support/show_run.h"
 #include "support/temp_dir.h"
@@ -26,11 +29,9 @@ const char* const kBusyShow =
 const char* const kDirtyEnding = "0 press v\n3 press c\n4 press m\n31 press esc\n31 release 0x60\n";
 
 // Every record of the show's state changed, as a run cut short or a later feature might leave it:
-// start-up by hand with the DATA, without shutting down, then what the show's interface allows
-// and the show itself never does.
+// start-up by hand, without shutting down, then what the show's interface allows and the show
+// itself never does. Run in a folder with the DATA.
 void change_every_record() {
-    TempDir dir;
-    std::filesystem::create_directory_symlink(THREE_DATA_DIR, "DATA");
     open_error_log(-1);  // errors counted and written nowhere; the log stays open
     keyboard_install();  // the handler stays attached
     keyboard_interrupt(0x2E);
@@ -70,12 +71,23 @@ std::string records(RecordList<Records...>, bool fresh) {
     return names;
 }
 
-TEST(InProcessRerun, ResetLeavesEveryRecordAsInAFreshProcess) {
+// The pictures and frame buffers a reset forgot to free would show in the sanitizer build.
+TEST(InProcessRerun, ResetGivesBackWhatTheRecordsHoldAndLeavesThemFresh) {
+    TempDir dir;
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, "DATA");
     change_every_record();
     ASSERT_EQ(records(PassRecords{}, true) + records(StartUpRecords{}, true), "")
         << "the fixture changes every record";
-    capture_reset_show();
+    void* const module = music_module;
+    ASSERT_NE(module, nullptr);
+
+    show_reset();
     EXPECT_EQ(records(PassRecords{}, false) + records(StartUpRecords{}, false), "");
+    EXPECT_EQ(keyboard_source_get_handler(), nullptr) << "the host has its handler back";
+    EXPECT_EQ(music_kit_free_module(module), 0) << "the module is freed";
+    EXPECT_EQ(music_kit_close(), 0) << "the kit is closed";
+    EXPECT_NE(read_text_file("Error.log"), "") << "the log is closed, so its banner is written out";
+    capture_reset_show();
 }
 
 // The frame-rate line holds the clock's reading; the rest of standard error must match.
@@ -114,7 +126,11 @@ TEST(InProcessRerun, EveryRunIsTheShowOfAFreshProcess) {
     ASSERT_NO_FATAL_FAILURE(expect_same_show(dirty, fresh_dirty, dirty, "run after a full show"));
     const ShowHere again = run_show_here(kBusyShow);
     ASSERT_NO_FATAL_FAILURE(expect_same_show(again, fresh, first, "run after the early ending"));
-    change_every_record();
+    {
+        TempDir dir;
+        std::filesystem::create_directory_symlink(THREE_DATA_DIR, "DATA");
+        change_every_record();
+    }
     const ShowHere after_changes = run_show_here(kDirtyEnding);
     expect_same_show(after_changes, fresh_dirty, dirty, "run after every record was changed");
 }
