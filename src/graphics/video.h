@@ -10,6 +10,15 @@
 #include "driver/show_state.h"
 #include "platform/display.h"
 
+// The display's ModeInfo has no comparison of its own; VideoMode's needs one.
+inline bool operator==(const ModeInfo& a, const ModeInfo& b) {
+    return a.x_resolution == b.x_resolution && a.y_resolution == b.y_resolution &&
+           a.bits_per_pixel == b.bits_per_pixel && a.red_mask_size == b.red_mask_size &&
+           a.red_field_position == b.red_field_position && a.green_mask_size == b.green_mask_size &&
+           a.green_field_position == b.green_field_position &&
+           a.blue_mask_size == b.blue_mask_size && a.blue_field_position == b.blue_field_position;
+}
+
 // The one record of the active mode.
 struct VideoMode {
     int32_t mode_number;  // -1 after a failed search
@@ -24,15 +33,6 @@ struct VideoMode {
     int32_t display_dwords;
     bool operator==(const VideoMode&) const = default;
 };
-
-// ModeInfo compares field by field.
-inline bool operator==(const ModeInfo& a, const ModeInfo& b) {
-    return a.x_resolution == b.x_resolution && a.y_resolution == b.y_resolution &&
-           a.bits_per_pixel == b.bits_per_pixel && a.red_mask_size == b.red_mask_size &&
-           a.red_field_position == b.red_field_position && a.green_mask_size == b.green_mask_size &&
-           a.green_field_position == b.green_field_position &&
-           a.blue_mask_size == b.blue_mask_size && a.blue_field_position == b.blue_field_position;
-}
 
 // The routine present_frame runs for the mode's depth.
 enum class Presentation : uint8_t { none, depth8, depth16, depth24, depth32 };
