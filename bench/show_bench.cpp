@@ -16,6 +16,27 @@ extern char** environ;
 
 namespace {
 
+// The benchmarks' folder: made in the system's temporary directory on first use, with the
+// generated DATA linked in, and removed with all in it when the program ends.
+std::string made_dir;
+
+void remove_made_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(made_dir, ignored);
+}
+
+const std::string& bench_dir() {
+    if (made_dir.empty()) {
+        std::string path = std::filesystem::temp_directory_path() / "three-bench.XXXXXX";
+        if (mkdtemp(path.data()) == nullptr) return made_dir;
+        made_dir = path;
+        std::atexit(remove_made_dir);
+        std::error_code ignored;
+        std::filesystem::create_directory_symlink(THREE_DATA_DIR, made_dir + "/DATA", ignored);
+    }
+    return made_dir;
+}
+
 // The show's state between two passes, to start a pass again and again from the same point. The
 // passes timed here keep the mode, so the frame buffers a snapshot names stay the same blocks.
 PassState take_snapshot() {
@@ -38,11 +59,7 @@ void one_pass() {
 bool start_show_at(int32_t pass) {
     static bool started = false;
     if (!started) {
-        const std::string dir = std::filesystem::temp_directory_path() / "three-bench";
-        std::filesystem::create_directories(dir);
-        std::error_code ignored;
-        std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir + "/DATA", ignored);
-        if (chdir(dir.c_str()) != 0) return false;
+        if (bench_dir().empty() || chdir(bench_dir().c_str()) != 0) return false;
         error_output_mode = -1;
         build_trig_tables();
         if (set_video_mode(320, 240, 32) != 1) return false;
@@ -113,7 +130,11 @@ BENCHMARK(BM_transition)->ArgName("closing")->Arg(0)->Arg(1);
 // The whole no-key show, 1201 presented frames, in a three-capture process without outputs. The
 // counter cpu_ms is the child's own CPU time.
 void BM_whole_show_capture(benchmark::State& state) {
-    const std::string dir = std::filesystem::temp_directory_path() / "three-bench";
+    const std::string& dir = bench_dir();
+    if (dir.empty()) {
+        state.SkipWithError("no folder");
+        return;
+    }
     double cpu_ms = 0;
     for (auto _ : state) {
         rusage before{}, after{};
