@@ -44,6 +44,22 @@ int32_t find_video_mode(int32_t width, int32_t height, int32_t bits) {
     return -1;
 }
 
+// The routine present_frame runs at a depth.
+static Presentation presentation_for(uint8_t bits_per_pixel) {
+    switch (bits_per_pixel) {
+        case 8:
+            return Presentation::depth8;
+        case 16:
+            return Presentation::depth16;
+        case 24:
+            return Presentation::depth24;
+        case 32:
+            return Presentation::depth32;
+        default:
+            return Presentation::none;
+    }
+}
+
 // Resizes one buffer; on failure the buffer is gone.
 static bool resize(uint8_t** buffer, int32_t bytes) {
     void* block = std::realloc(*buffer, bytes > 0 ? static_cast<std::size_t>(bytes) : 1);
@@ -116,23 +132,7 @@ int32_t set_video_mode(int32_t width, int32_t height, int32_t bits) {
     video_mode.frame_bytes = frame_bytes;
     video_mode.pixel_count = w * h;
 
-    switch (info.bits_per_pixel) {
-        case 8:
-            presentation = Presentation::depth8;
-            break;
-        case 16:
-            presentation = Presentation::depth16;
-            break;
-        case 24:
-            presentation = Presentation::depth24;
-            break;
-        case 32:
-            presentation = Presentation::depth32;
-            break;
-        default:
-            presentation = Presentation::none;
-            break;
-    }
+    presentation = presentation_for(info.bits_per_pixel);
     set_channel_layout(info);
     graphics_active = 1;
     framebuffer = vbe_set_mode(video_mode.mode_number + kVbeLinearFramebufferFlag);
