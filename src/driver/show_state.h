@@ -3,10 +3,10 @@
 // Each part of the show keeps what it carries from call to call in one plain record, defined in
 // its own header; the record's one instance is show_record<Record>, and the header binds the
 // show's names to its fields (frame_counter is a reference to loop_state.frame_counter), so the
-// code reads and runs as it would with plain globals. Only the records in the two lists below
-// have an instance, so nothing can join the state without being listed here; and everything that
-// must cover the whole state (the reset, the benchmarks' snapshot, the tests' per-frame record and
-// comparison) is made from the lists, by driver/show_state_copy.h.
+// code reads and runs as it would with plain globals. A record has an instance only if one of the
+// two lists below names it, and everything that must cover the whole state (the reset, the
+// benchmarks' snapshot, the tests' per-frame record and comparison) is made from the lists, by
+// driver/show_state_copy.h. New state goes into a record here, not into a file-static variable.
 //
 // Not state: the scratch tables that a call fills and uses up before it returns (blend, column
 // and row tables, row buffers, the landscape's view). They carry nothing from one call to the
@@ -46,8 +46,10 @@ constexpr bool is_listed(RecordList<Records...>) {
     return (std::is_same_v<Record, Records> || ...);
 }
 
+template <typename Record>
+concept ShowStateRecord = is_listed<Record>(PassRecords{}) || is_listed<Record>(StartUpRecords{});
+
 // The one instance of each listed record, as a fresh process has it: zero, or the record's own
 // default where a field starts elsewhere (the video mode at -1, the generator at 1).
-template <typename Record>
-requires(is_listed<Record>(PassRecords{}) ||
-         is_listed<Record>(StartUpRecords{})) inline constinit Record show_record{};
+template <ShowStateRecord Record>
+inline constinit Record show_record{};
