@@ -8,7 +8,8 @@
 
 void show_reset() {
     // The blocks and handles the records own. The show itself never frees its pictures, its
-    // history buffer or its module; an early end leaves the handler attached.
+    // history buffer or its module; a run that never shut down also leaves its handler attached,
+    // its frame buffers and its log open.
     keyboard_remove();
     music_stop();
     for (Image* image :
