@@ -10,43 +10,41 @@
 #include <filesystem>
 #include <string>
 
-#include "diagnostics/error_log.h"
-#include "driver/demo.h"
-#include "driver/random.h"
-#include "driver/show.h"
-#include "effects/landscape.h"
-#include "effects/plasma.h"
-#include "graphics/video.h"
-#include "images/image.h"
+#include "driver/show_state_copy.h"
 
 extern char** environ;
 
 namespace {
 
-// The show's state between two passes, to start a pass again and again from the same point.
-struct Snapshot {
-    int32_t frame_counter;
-    uint8_t flags[7];
-    uint32_t rand_state;
-    VoxelCamera camera;
-    PlasmaPhases phases;
-};
+// The benchmarks' folder: made in the system's temporary directory on first use, with the
+// generated DATA linked in, and removed with all in it when the program ends.
+std::string made_dir;
 
-uint8_t* const kFlags[7] = {&feedback_on,  &invert_on,      &blur_on,   &plasma_on,
-                            &landscape_on, &radial_blur_on, &depth16_on};
-
-Snapshot take_snapshot() {
-    Snapshot s{frame_counter, {}, rand_state, voxel_camera, plasma_phases};
-    for (int i = 0; i < 7; ++i) s.flags[i] = *kFlags[i];
-    return s;
+void remove_made_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(made_dir, ignored);
 }
 
-void restore(const Snapshot& s) {
-    frame_counter = s.frame_counter;
-    for (int i = 0; i < 7; ++i) *kFlags[i] = s.flags[i];
-    rand_state = s.rand_state;
-    voxel_camera = s.camera;
-    plasma_phases = s.phases;
+const std::string& bench_dir() {
+    if (made_dir.empty()) {
+        std::string path = std::filesystem::temp_directory_path() / "three-bench.XXXXXX";
+        if (mkdtemp(path.data()) == nullptr) return made_dir;
+        made_dir = path;
+        std::atexit(remove_made_dir);
+        std::error_code ignored;
+        std::filesystem::create_directory_symlink(THREE_DATA_DIR, made_dir + "/DATA", ignored);
+    }
+    return made_dir;
+}
+
+// The show's state between two passes, to start a pass again and again from the same point. The
+// passes timed here keep the mode, so the frame buffers a snapshot names stay the same blocks.
+PassState take_snapshot() {
+    return save_records(PassRecords{});
+}
+
+void restore(const PassState& s) {
+    load_records(s);
 }
 
 void one_pass() {
@@ -61,11 +59,7 @@ void one_pass() {
 bool start_show_at(int32_t pass) {
     static bool started = false;
     if (!started) {
-        const std::string dir = std::filesystem::temp_directory_path() / "three-bench";
-        std::filesystem::create_directories(dir);
-        std::error_code ignored;
-        std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir + "/DATA", ignored);
-        if (chdir(dir.c_str()) != 0) return false;
+        if (bench_dir().empty() || chdir(bench_dir().c_str()) != 0) return false;
         error_output_mode = -1;
         build_trig_tables();
         if (set_video_mode(320, 240, 32) != 1) return false;
@@ -73,7 +67,7 @@ bool start_show_at(int32_t pass) {
         load_pictures();
         started = true;
     }
-    static Snapshot at_start = take_snapshot();
+    static PassState at_start = take_snapshot();
     restore(at_start);
     while (frame_counter < pass) {
         if (frame_counter == 400) {
@@ -92,7 +86,7 @@ void BM_show_pass(benchmark::State& state) {
         state.SkipWithError("no DATA");
         return;
     }
-    const Snapshot before = take_snapshot();
+    const PassState before = take_snapshot();
     for (auto _ : state) {
         restore(before);
         one_pass();
@@ -120,7 +114,7 @@ void BM_transition(benchmark::State& state) {
         state.SkipWithError("no DATA");
         return;
     }
-    const Snapshot before = take_snapshot();
+    const PassState before = take_snapshot();
     for (auto _ : state) {
         restore(before);
         if (opening) {
@@ -136,7 +130,11 @@ BENCHMARK(BM_transition)->ArgName("closing")->Arg(0)->Arg(1);
 // The whole no-key show, 1201 presented frames, in a three-capture process without outputs. The
 // counter cpu_ms is the child's own CPU time.
 void BM_whole_show_capture(benchmark::State& state) {
-    const std::string dir = std::filesystem::temp_directory_path() / "three-bench";
+    const std::string& dir = bench_dir();
+    if (dir.empty()) {
+        state.SkipWithError("no folder");
+        return;
+    }
     double cpu_ms = 0;
     for (auto _ : state) {
         rusage before{}, after{};

@@ -4,12 +4,7 @@
 
 #include "platform/files.h"
 
-int32_t error_output_mode = 0;
-int32_t error_count = 0;
-
-// Null when "Error.log" could not be created: the file writers then skip the file and the
-// screen still gets everything.
-static std::FILE* error_log = nullptr;
+static constexpr std::FILE*& error_log = error_log_state.error_log;
 
 static void write_file(const char* text) {
     if (error_log != nullptr) std::fputs(text, error_log);

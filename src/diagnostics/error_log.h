@@ -2,11 +2,24 @@
 // error); at the end the viewer is told whether any error occurred.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
-// Where report_error writes: 0 the log file only, 1 the screen only, 2 the file, then the screen.
-extern int32_t error_output_mode;
-// Errors reported so far; never reset.
-extern int32_t error_count;
+#include "driver/show_state.h"
+
+struct ErrorLogState {
+    // Where report_error writes: 0 the log file only, 1 the screen only, 2 the file, then the
+    // screen.
+    int32_t error_output_mode;
+    // Errors reported so far; never reset.
+    int32_t error_count;
+    // "Error.log" while it is open; null when it could not be created, and after closing: the
+    // file writers then skip the file and the screen still gets everything.
+    std::FILE* error_log;
+    bool operator==(const ErrorLogState&) const = default;
+};
+inline constexpr ErrorLogState& error_log_state = show_record<ErrorLogState>;
+inline constexpr int32_t& error_output_mode = error_log_state.error_output_mode;
+inline constexpr int32_t& error_count = error_log_state.error_count;
 
 // Creates "Error.log" anew, writes the banner to it and sets error_output_mode.
 void open_error_log(int32_t output_mode);

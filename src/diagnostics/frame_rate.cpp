@@ -5,12 +5,6 @@
 #include "diagnostics/error_log.h"
 #include "platform/clock.h"
 
-float measured_frames = 0.0f;
-TimeStamp start_stamp = {};
-TimeStamp end_stamp = {};
-int32_t elapsed_hundredths = 0;
-float frame_rate = 0.0f;
-
 static constexpr int32_t kHundredthsPerDay = 8640000;
 
 static TimeStamp now() {

@@ -13,15 +13,6 @@
 #include "music/music.h"
 #include "platform/clock.h"
 
-int32_t frame_counter = 0;
-int32_t quit_requested = 0;
-
-Image logo_image = {};
-Image disturb_image = {};
-Image drimsel_image = {};
-Image testcard_image = {};
-Image vurtek_image = {};
-
 void load_pictures() {
     logo_image = load_bmp("DATA\\PIC\\LOGO.BMP");
     disturb_image = load_bmp("DATA\\PIC\\disturb3.BMP");

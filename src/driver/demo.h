@@ -2,16 +2,34 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/show_state.h"
 #include "images/image.h"
 
-extern int32_t frame_counter;
-extern int32_t quit_requested;
+// The loop state.
+struct LoopState {
+    int32_t frame_counter;   // the show's frame number; the schedule is keyed on it
+    int32_t quit_requested;  // 1 ends the loop at its next test
+    bool operator==(const LoopState&) const = default;
+};
+inline constexpr LoopState& loop_state = show_record<LoopState>;
+inline constexpr int32_t& frame_counter = loop_state.frame_counter;
+inline constexpr int32_t& quit_requested = loop_state.quit_requested;
 
-extern Image logo_image;
-extern Image disturb_image;
-extern Image drimsel_image;
-extern Image testcard_image;
-extern Image vurtek_image;
+// The five pictures, loaded once at start-up; the show never frees them.
+struct Pictures {
+    Image logo_image;
+    Image disturb_image;
+    Image drimsel_image;
+    Image testcard_image;
+    Image vurtek_image;
+    bool operator==(const Pictures&) const = default;
+};
+inline constexpr Pictures& pictures = show_record<Pictures>;
+inline constexpr Image& logo_image = pictures.logo_image;
+inline constexpr Image& disturb_image = pictures.disturb_image;
+inline constexpr Image& drimsel_image = pictures.drimsel_image;
+inline constexpr Image& testcard_image = pictures.testcard_image;
+inline constexpr Image& vurtek_image = pictures.vurtek_image;
 
 // Loads the five pictures from DATA\PIC, in the show's order (a start-up step).
 void load_pictures();

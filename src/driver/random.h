@@ -3,7 +3,15 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/show_state.h"
+
+// The generator's state.
+struct RandomState {
+    uint32_t rand_state = 1;  // never reseeded
+    bool operator==(const RandomState&) const = default;
+};
+inline constexpr RandomState& random_state = show_record<RandomState>;
+inline constexpr uint32_t& rand_state = random_state.rand_state;
+
 // next = next * 1103515245 + 12345 (mod 2^32); result (next / 65536) mod 32768.
 int32_t demo_rand();
-// The generator's state (1 at program start); for tests.
-extern uint32_t rand_state;

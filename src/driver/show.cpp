@@ -10,14 +10,6 @@
 #include "input/keyboard.h"
 #include "text/text.h"
 
-uint8_t feedback_on = 0;
-uint8_t invert_on = 0;
-uint8_t blur_on = 0;
-uint8_t plasma_on = 0;
-uint8_t landscape_on = 0;
-uint8_t radial_blur_on = 0;
-uint8_t depth16_on = 0;
-
 uint8_t toggle(uint8_t flag) {
     return flag == 1 ? 0 : 1;
 }

@@ -2,13 +2,27 @@
 #pragma once
 #include <cstdint>
 
-extern uint8_t feedback_on;
-extern uint8_t invert_on;
-extern uint8_t blur_on;
-extern uint8_t plasma_on;
-extern uint8_t landscape_on;
-extern uint8_t radial_blur_on;
-extern uint8_t depth16_on;
+#include "driver/show_state.h"
+
+// The effect flags, 0 or 1 each.
+struct EffectFlags {
+    uint8_t feedback_on;
+    uint8_t invert_on;
+    uint8_t blur_on;
+    uint8_t plasma_on;
+    uint8_t landscape_on;
+    uint8_t radial_blur_on;
+    uint8_t depth16_on;
+    bool operator==(const EffectFlags&) const = default;
+};
+inline constexpr EffectFlags& effect_flags = show_record<EffectFlags>;
+inline constexpr uint8_t& feedback_on = effect_flags.feedback_on;
+inline constexpr uint8_t& invert_on = effect_flags.invert_on;
+inline constexpr uint8_t& blur_on = effect_flags.blur_on;
+inline constexpr uint8_t& plasma_on = effect_flags.plasma_on;
+inline constexpr uint8_t& landscape_on = effect_flags.landscape_on;
+inline constexpr uint8_t& radial_blur_on = effect_flags.radial_blur_on;
+inline constexpr uint8_t& depth16_on = effect_flags.depth16_on;
 
 // 0 for 1, 1 for anything else.
 uint8_t toggle(uint8_t flag);

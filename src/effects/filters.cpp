@@ -125,7 +125,8 @@ void box_blur() {
 }
 
 // Per-call source tables of the radial blur: a column's source depends on the column alone, a
-// row's on the row alone. Sized for any 16-bit width and height.
+// row's on the row alone. Sized for any 16-bit width and height. Scratch, not state: each call
+// fills what it reads.
 static int32_t source_column[32768];
 static int32_t source_row[32768];
 

@@ -7,12 +7,9 @@
 #include "driver/random.h"
 #include "graphics/pixel.h"
 
-uint8_t height_map[65536];
-uint8_t shade_map[65536];
 uint8_t voxel_view[64000];
 int32_t column_top[320];
 int32_t column_shade[320];
-VoxelCamera voxel_camera = {0, 0, 0.0f, 0.0f, 0, 0};
 
 // Half the field of view: the float nearest pi / 4.
 static constexpr float kFov = 0.785398163397448309616f;

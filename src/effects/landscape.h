@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/show_state.h"
+
 struct VoxelCamera {
     int32_t x;      // 16.16 map position across the columns
     int32_t y;      // 16.16 map position across the rows
@@ -9,16 +11,26 @@ struct VoxelCamera {
     float speed;    // forward step a frame, 16.16 units
     int32_t altitude;
     int32_t view_distance;
+    bool operator==(const VoxelCamera&) const = default;
 };
+inline constexpr VoxelCamera& voxel_camera = show_record<VoxelCamera>;
 
-// 256 x 256 cells, row-major, indices wrapping around in both directions.
-extern uint8_t height_map[65536];
-extern uint8_t shade_map[65536];
-// The rendered view, 200 rows of 320; 255 marks a pixel with nothing drawn.
+// 256 x 256 cells, row-major, indices wrapping around in both directions; generated once at
+// start-up.
+struct LandscapeMaps {
+    uint8_t height_map[65536];
+    uint8_t shade_map[65536];
+    bool operator==(const LandscapeMaps&) const = default;
+};
+inline constexpr LandscapeMaps& landscape_maps = show_record<LandscapeMaps>;
+inline constexpr uint8_t (&height_map)[65536] = landscape_maps.height_map;
+inline constexpr uint8_t (&shade_map)[65536] = landscape_maps.shade_map;
+
+// The rendered view, 200 rows of 320; 255 marks a pixel with nothing drawn. With the two column
+// tables it is scratch, not state: every render_landscape builds all three anew before reading.
 extern uint8_t voxel_view[64000];
 extern int32_t column_top[320];
 extern int32_t column_shade[320];
-extern VoxelCamera voxel_camera;
 
 int32_t clamp_byte(int32_t v);
 

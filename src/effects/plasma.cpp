@@ -6,10 +6,6 @@
 #include "driver/random.h"
 #include "graphics/pixel.h"
 
-int32_t cosine_table[360];
-int32_t sine_table[360];
-PlasmaPhases plasma_phases = {0, 0, 0};
-
 // Slightly above pi; a few table entries depend on it.
 static constexpr double kPi = 3.141592654;
 
@@ -22,7 +18,8 @@ void build_trig_tables() {
     plasma_phases = {0, 0, 0};
 }
 
-// The column term of the blue value, low 8 bits, for every visible column of one call.
+// The column term of the blue value, low 8 bits, for every visible column of one call. Scratch,
+// not state: each call fills what it reads.
 static uint8_t column_term[32768];
 
 void draw_plasma(int16_t x0, int16_t y0, int16_t width, int16_t height) {

@@ -22,7 +22,8 @@ inline uint8_t blend_with_factor(uint8_t old_value, uint8_t value, double factor
                                 (1.0 - factor) * static_cast<double>(value));
 }
 
-// Blends one channel: alpha/255 of the old value stays. alpha must be 1..255.
+// Blends one channel: alpha/255 of the old value stays. alpha must be 1..255. Kept for
+// completeness; the show blends through store_pixel and blend tables.
 inline uint8_t blend_channel(uint8_t old_value, uint8_t value, uint8_t alpha) {
     return blend_with_factor(old_value, value, blend_factor(alpha));
 }
@@ -68,6 +69,7 @@ inline void put_pixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t 
     store_pixel(p, red, green, blue, alpha);
 }
 
-// A straight line of opaque pixels, walked from left to right.
+// A straight line of opaque pixels, walked from left to right. Kept for completeness; the show
+// does not call it.
 void draw_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t red, uint8_t green,
                uint8_t blue);

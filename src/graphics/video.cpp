@@ -6,21 +6,15 @@
 
 #include "diagnostics/error_log.h"
 
-VideoMode video_mode = {-1, {}, 0, 0, 0, 0, 0, 0, 0, 0};
-int32_t graphics_active = 0;
-int32_t mode_changed = 0;
-uint8_t* back_buffer = nullptr;
-uint8_t* history_buffer = nullptr;
-uint8_t* convert_buffer = nullptr;
-
-static const uint16_t* mode_list = nullptr;
-static uint8_t* framebuffer = nullptr;
-
-enum class Presentation { none, depth8, depth16, depth24, depth32 };
-static Presentation presentation = Presentation::none;
-
-// Channel layout of the active mode, for packing display pixels.
-static uint8_t red_drop, green_drop, blue_drop, red_shift, green_shift, blue_shift;
+static constexpr auto& mode_list = video_state.mode_list;
+static constexpr auto& framebuffer = video_state.framebuffer;
+static constexpr auto& presentation = video_state.presentation;
+static constexpr auto& red_drop = video_state.red_drop;
+static constexpr auto& green_drop = video_state.green_drop;
+static constexpr auto& blue_drop = video_state.blue_drop;
+static constexpr auto& red_shift = video_state.red_shift;
+static constexpr auto& green_shift = video_state.green_shift;
+static constexpr auto& blue_shift = video_state.blue_shift;
 
 uint32_t vbe_pack_rgb(uint8_t red, uint8_t green, uint8_t blue) {
     return (static_cast<uint32_t>(red >> red_drop) << red_shift) |
@@ -48,6 +42,22 @@ int32_t find_video_mode(int32_t width, int32_t height, int32_t bits) {
             return *mode;
     }
     return -1;
+}
+
+// The routine present_frame runs at a depth.
+static Presentation presentation_for(uint8_t bits_per_pixel) {
+    switch (bits_per_pixel) {
+        case 8:
+            return Presentation::depth8;
+        case 16:
+            return Presentation::depth16;
+        case 24:
+            return Presentation::depth24;
+        case 32:
+            return Presentation::depth32;
+        default:
+            return Presentation::none;
+    }
 }
 
 // Resizes one buffer; on failure the buffer is gone.
@@ -122,23 +132,7 @@ int32_t set_video_mode(int32_t width, int32_t height, int32_t bits) {
     video_mode.frame_bytes = frame_bytes;
     video_mode.pixel_count = w * h;
 
-    switch (info.bits_per_pixel) {
-        case 8:
-            presentation = Presentation::depth8;
-            break;
-        case 16:
-            presentation = Presentation::depth16;
-            break;
-        case 24:
-            presentation = Presentation::depth24;
-            break;
-        case 32:
-            presentation = Presentation::depth32;
-            break;
-        default:
-            presentation = Presentation::none;
-            break;
-    }
+    presentation = presentation_for(info.bits_per_pixel);
     set_channel_layout(info);
     graphics_active = 1;
     framebuffer = vbe_set_mode(video_mode.mode_number + kVbeLinearFramebufferFlag);

@@ -22,7 +22,8 @@ struct AlphaRule {
     uint8_t value;  // otherwise: the low 8 bits of the argument
 };
 
-// The blend of the current call, when it blends at one alpha.
+// The blend of the current call, when it blends at one alpha. Scratch, not state: alpha_rule
+// makes it for the call that uses it.
 BlendTable call_blend;
 
 AlphaRule alpha_rule(int16_t alpha) {
@@ -139,6 +140,7 @@ void draw_direct(const Image& image, Span cols, Span rows, AlphaRule rule, Key k
 }
 
 // Source columns and rows of the landing destination columns and rows of one scaled call.
+// Scratch, not state: each call fills what it reads.
 int32_t column_table[kMaxRunLength];
 int32_t row_table[kMaxRunLength];
 

@@ -7,13 +7,11 @@
 #include "images/little_endian.h"
 #include "platform/files.h"
 
-uint16_t screenshot_number = 0;
-
 namespace {
 
 constexpr uint32_t kHeaderBytes = 54;
 
-// One file row: 3 bytes a pixel, at most 32767 pixels.
+// One file row: 3 bytes a pixel, at most 32767 pixels. Scratch, not state.
 uint8_t row_bytes[32767 * 3];
 
 void write_file(std::FILE* file) {

@@ -1,24 +1,18 @@
 #include "input/keyboard.h"
 
 #include "platform/console.h"
-#include "platform/keyboard_source.h"
 
-// Every table shared with the byte handler is read and written a byte at a time, atomically and
-// without a lock: the handler is their only writer while the show runs, and the host may call it
-// from another thread.
-static uint8_t key_state[256];
-static uint8_t key_armed[256];
-static uint8_t key_single_shot[256];
-static uint8_t key_alias[512];
-static uint8_t ring[16];
-static uint8_t key_ring_pos = 0;
-static uint8_t extended_offset = 0;
-static uint8_t keyboard_installed = 0;
-static KeyboardHandler saved_keyboard_handler = nullptr;
-
-static constexpr int32_t kMaxKeySequences = 16;
-static KeySequence key_sequences[kMaxKeySequences];
-static int32_t key_sequence_count = 0;
+static constexpr auto& key_state = keyboard_state.key_state;
+static constexpr auto& key_armed = keyboard_state.key_armed;
+static constexpr auto& key_single_shot = keyboard_state.key_single_shot;
+static constexpr auto& key_alias = keyboard_state.key_alias;
+static constexpr auto& ring = keyboard_state.key_ring;
+static constexpr auto& key_ring_pos = keyboard_state.key_ring_pos;
+static constexpr auto& extended_offset = keyboard_state.extended_offset;
+static constexpr auto& keyboard_installed = keyboard_state.keyboard_installed;
+static constexpr auto& saved_keyboard_handler = keyboard_state.saved_keyboard_handler;
+static constexpr auto& key_sequences = keyboard_state.key_sequences;
+static constexpr auto& key_sequence_count = keyboard_state.key_sequence_count;
 
 static inline uint8_t load(const uint8_t& byte) {
     return __atomic_load_n(&byte, __ATOMIC_RELAXED);

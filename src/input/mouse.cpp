@@ -6,8 +6,6 @@
 #include "graphics/video.h"
 #include "platform/mouse_driver.h"
 
-MouseState mouse_state = {};
-
 void mouse_detect() {
     mouse_state.active = static_cast<int16_t>(mouse_driver_reset());
     if (mouse_state.active == static_cast<int16_t>(0xFFFF)) mouse_state.active = 1;

@@ -4,8 +4,6 @@
 
 #include "platform/music_player.h"
 
-void* music_module = nullptr;
-
 void music_start() {
     music_kit_startup();
     music_kit_initialise();

@@ -5,9 +5,6 @@
 #include <filesystem>
 
 #include "driver/demo.h"
-#include "driver/random.h"
-#include "driver/show.h"
-#include "graphics/video.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/rerun.h"
@@ -62,9 +59,6 @@ ShowHere run_show_here(const std::string& script, void (*on_present)()) {
 }
 
 bool same_present(const PresentRecord& a, const PresentRecord& b) {
-    return a.frame_counter == b.frame_counter && a.feedback_on == b.feedback_on &&
-           a.invert_on == b.invert_on && a.blur_on == b.blur_on && a.plasma_on == b.plasma_on &&
-           a.landscape_on == b.landscape_on && a.radial_blur_on == b.radial_blur_on &&
-           a.depth16_on == b.depth16_on && a.bits_per_pixel == b.bits_per_pixel &&
-           a.rand_state == b.rand_state && a.hash == b.hash;
+    return static_cast<const PassState&>(a) == b && a.bits_per_pixel == b.bits_per_pixel &&
+           a.hash == b.hash;
 }
