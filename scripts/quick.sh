@@ -27,8 +27,10 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
+# usage: build_all ON|OFF: whether a warning in the program's own sources fails the build (the
+# tests insist; a user's build with another compiler should not).
 build_all() {
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHREE_WERROR="$1" >/dev/null
     cmake --build "$build" -j"$(nproc)"
 }
 
@@ -122,7 +124,7 @@ run_dir() {
 case "$action" in
     run)
         install_missing
-        build_all
+        build_all OFF
         cd "$(run_dir)"
         exec "$build/three"
         ;;
@@ -132,18 +134,18 @@ case "$action" in
         else
             install_missing "${test_packages[@]}" nodejs npm
         fi
-        build_all
+        build_all ON
         tmp_before=$(mktemp "${TMPDIR:-/tmp}/three-quick-listing.XXXXXX")
         tmp_entries > "$tmp_before"
         in_fresh_tmpdir ctest-release run_ctest "$build"
         # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
         cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREE_SANITIZE=ON \
-            -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
+            -DTHREE_WITH_BENCHMARKS=OFF -DTHREE_WERROR=ON >/dev/null
         cmake --build "$root/build-asan" -j"$(nproc)"
         in_fresh_tmpdir ctest-asan run_ctest "$root/build-asan"
         # Once more built with clang: no frame and no generated file may depend on the compiler.
         CXX=clang++ cmake -S "$root" -B "$root/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DTHREE_WITH_SDL=OFF -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
+            -DTHREE_WITH_SDL=OFF -DTHREE_WITH_BENCHMARKS=OFF -DTHREE_WERROR=ON >/dev/null
         cmake --build "$root/build-clang" -j"$(nproc)"
         in_fresh_tmpdir ctest-clang run_ctest "$root/build-clang"
         # The install into a scratch prefix and the Debian package (built in build-deb).
