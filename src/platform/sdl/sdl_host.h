@@ -43,8 +43,8 @@ void sdl_display_redraw();
 // Handles what the events asked of the display while the frame on screen stays (a pending
 // screenshot, a redraw); `texts_change` redraws when the texts over the picture may have changed.
 void sdl_display_idle(bool texts_change);
-// Writes the frame on screen to the screenshot folder as soon as it is known (while the frame
-// stays on screen: now; while the show runs: the next frame drawn).
+// Writes the frame on screen to the screenshot folder: while the frame stays on screen, now; while
+// the show runs (or a seek is under way), the next frame drawn. The file is named after the frame.
 void sdl_display_request_screenshot();
 
 // Keyboard: a key event with its SDL scancode (a USB HID usage). The host's own keys (Ctrl and Alt
