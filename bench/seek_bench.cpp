@@ -6,10 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
+#include "bench_folder.h"
 #include "driver/demo.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/rerun.h"
@@ -18,29 +15,9 @@
 
 namespace {
 
-std::string made_dir;
-
-void remove_made_dir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(made_dir, ignored);
-}
-
-// A folder with the generated DATA linked in, made on first use and removed at exit.
-bool enter_bench_dir() {
-    if (made_dir.empty()) {
-        std::string path = std::filesystem::temp_directory_path() / "three-bench.XXXXXX";
-        if (mkdtemp(path.data()) == nullptr) return false;
-        made_dir = path;
-        std::atexit(remove_made_dir);
-        std::error_code ignored;
-        std::filesystem::create_directory_symlink(THREE_DATA_DIR, made_dir + "/DATA", ignored);
-    }
-    return chdir(made_dir.c_str()) == 0;
-}
-
 // args: the frame sought.
 void BM_seek_by_running_again(benchmark::State& state) {
-    if (!enter_bench_dir()) {
+    if (bench_dir().empty() || chdir(bench_dir().c_str()) != 0) {
         state.SkipWithError("no folder");
         return;
     }
