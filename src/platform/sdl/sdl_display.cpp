@@ -178,10 +178,6 @@ void vbe_frame_presented() {
     sdl_record_tick(sdl_host_now_us());
 }
 
-void sdl_display_redraw() {
-    if (showing()) draw();
-}
-
 void sdl_display_idle(bool texts_change) {
     if (!showing()) return;
     if (screenshot_wanted) {
