@@ -285,6 +285,105 @@ TEST_F(MusicKit, ModuleStillDecodingStartsPlayingOnceDecoded) {
     EXPECT_EQ(music_kit_free_module(again), 0);
 }
 
+// A pause holds the song where it stands: the mixer is silent meanwhile and goes on from there.
+TEST_F(MusicKit, PauseSilencesAndHoldsThePosition) {
+    start_kit();
+    write_module("DATA/three.xm", xm_fixture::make_module(64));
+    void* m = load("DATA\\three.xm");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+    mix(kRate / 2);
+    const double at = music_core_position();
+    EXPECT_NEAR(at, 0.5, 0.01);
+    music_core_set_paused(true);
+    EXPECT_EQ(first_sound(mix(kRate)), -1);
+    EXPECT_DOUBLE_EQ(music_core_position(), at);
+    music_core_set_paused(false);
+    EXPECT_EQ(first_sound(mix(kRate / 10)), 0);
+    EXPECT_NEAR(music_core_position(), at + 0.1, 0.01);
+}
+
+// A position counts from the song's start, also after the song has ended; a new play starts from
+// the first order again.
+TEST_F(MusicKit, PositionIsSetInSecondsFromTheStart) {
+    start_kit();
+    write_module("DATA/three.xm", xm_fixture::make_module(64));  // 7.68 s
+    void* m = load("DATA\\three.xm");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+    struct Step {
+        double seconds;
+        bool sound;
+    };
+    for (const Step step :
+         {Step{3.0, true}, Step{100.0, false}, Step{1.0, true}, Step{7.5, true}, Step{0.0, true}}) {
+        SCOPED_TRACE(step.seconds);
+        music_core_set_position(step.seconds);
+        // The song stands at a row: within a row's time of the seconds asked for.
+        if (step.sound) {
+            EXPECT_NEAR(music_core_position(), step.seconds, xm_fixture::kSecondsPerRow);
+        }
+        EXPECT_EQ(first_sound(mix(kRate / 10)) == 0, step.sound);
+    }
+    mix(kRate * 8);  // to the song's end and beyond
+    EXPECT_EQ(first_sound(mix(kRate / 10)), -1);
+    music_core_set_position(2.0);
+    EXPECT_EQ(first_sound(mix(kRate / 10)), 0) << "the ended song did not come back";
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+    EXPECT_NEAR(music_core_position(), 0.0, 0.01);
+}
+
+TEST_F(MusicKit, PositionSetDuringTheDecodeIsWhereItStarts) {
+    start_kit();
+    write_module("DATA/three.xm", xm_fixture::make_slow_module());
+    void* m = music_kit_load_module("DATA\\three.xm");
+    ASSERT_NE(m, nullptr);
+    loaded.push_back(m);
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+    music_core_set_position(2.0);
+    music_core_finish_decoding();
+    EXPECT_NEAR(music_core_position(), 2.0, xm_fixture::kSecondsPerRow);
+}
+
+// What a seeking player's runs do in turn: the show's reset frees the module and closes the kit,
+// and the next run initialises it and loads the same file again.
+TEST_F(MusicKit, KeptAcrossRunsTheDeviceAndTheDecodeAreTakenUpAgain) {
+    music_kit_keep_across_runs(true);
+    start_kit();
+    write_module("DATA/three.xm", xm_fixture::make_module(64));
+    void* m = load("DATA\\three.xm");
+    ASSERT_NE(m, nullptr);
+    loaded.clear();  // freed by hand below
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+    EXPECT_EQ(music_kit_free_module(m), 1);
+    EXPECT_EQ(music_kit_close(), 1);
+    EXPECT_EQ(music_core_device(), MusicDevice::silent) << "the device was given back";
+    EXPECT_EQ(music_kit_play_module(m, 0), 0) << "a freed handle still plays";
+    EXPECT_EQ(music_kit_free_module(m), 0);
+
+    start_kit();
+    void* again = music_kit_load_module("DATA\\three.xm");
+    EXPECT_EQ(again, m);
+    EXPECT_FALSE(music_core_decoding()) << "the same bytes were decoded again";
+    ASSERT_EQ(music_kit_play_module(again, 0), 1);
+    EXPECT_EQ(first_sound(mix(kRate / 10)), 0);
+
+    // Other bytes under the same name are decoded as usual.
+    EXPECT_EQ(music_kit_free_module(again), 1);
+    EXPECT_EQ(music_kit_close(), 1);
+    start_kit();
+    write_module("DATA/three.xm", xm_fixture::make_slow_module());
+    void* other = music_kit_load_module("DATA\\three.xm");
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(music_core_decoding());
+    EXPECT_EQ(music_kit_free_module(other), 1);
+    EXPECT_EQ(music_kit_close(), 1);
+
+    // Turned off, the kit gives back what it kept.
+    music_kit_keep_across_runs(false);
+    EXPECT_EQ(music_core_device(), MusicDevice::none);
+}
+
 TEST_F(MusicKit, ShowStartsTheModuleAndStopsIt) {
     struct Case {
         const char* file;  // where the module is, or null for none

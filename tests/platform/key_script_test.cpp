@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +97,94 @@ TEST(KeyScript, MalformedLinesAreRefusedWithTheirLineNumber) {
         EXPECT_EQ(p.error.rfind("line 2:", 0), 0u) << line << ": " << p.error;
     }
     EXPECT_FALSE(parse(std::string("1 press m\0", 10)).ok);
+}
+
+TEST(KeyScript, PauseIsPressedOnly) {
+    const Parsed p = parse("4 press pause\n");
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.events.size(), 1u);
+    uint8_t sent[kPcKeyMaxBytes];
+    const std::size_t n = pc_key_bytes(*pc_key_by_code("Pause"), true, sent);
+    EXPECT_EQ(bytes(p.events[0]), std::vector<uint8_t>(sent, sent + n));
+    const Parsed release = parse("1 press m\n4 release pause\n");
+    EXPECT_FALSE(release.ok);
+    EXPECT_EQ(release.error.rfind("line 2:", 0), 0u) << release.error;
+}
+
+std::string format(const KeyEvent& e) {
+    char line[64];
+    const std::size_t n = format_key_event(e, line, sizeof line);
+    return std::string(line, n);
+}
+
+// What the writer makes of an event is a line the parser reads back as the same event; keys are
+// named as a script writer would name them.
+TEST(KeyScript, WrittenEventsReadBackTheSame) {
+    struct Case {
+        KeyEvent event;
+        const char* line;
+    };
+    // In frame order, so that the parsed script keeps their order.
+    const Case cases[] = {
+        {{0, {0x01}, 1}, "0 press esc\n"},
+        {{2, {0xE0}, 1}, "2 release 0x60\n"},  // a lone prefix byte, as a script can send it
+        {{3, {0x1D}, 1}, "3 press 0x1D\n"},    // left Ctrl: no show name
+        {{3, {0x9D}, 1}, "3 release 0x1D\n"},
+        {{9, {0xE0, 0x4B}, 2}, "9 press e0:0x4B\n"},    // the left arrow
+        {{9, {0xE0, 0xB8}, 2}, "9 release e0:0x38\n"},  // right Alt
+        {{9, {0xE0, 0x2E}, 2}, "9 press e0:0x2E\n"},    // C's code behind 0xE0 is not C
+        {{17, {0xB2}, 1}, "17 release m\n"},
+        {{4294967295u, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 6}, "4294967295 press pause\n"},
+    };
+    std::string script;
+    for (const Case& c : cases) {
+        EXPECT_EQ(format(c.event), c.line);
+        script += format(c.event);
+    }
+    const Parsed p = parse(script);
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.events.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(p.events[i].frame, cases[i].event.frame) << cases[i].line;
+        EXPECT_EQ(bytes(p.events[i]), bytes(cases[i].event)) << cases[i].line;
+    }
+}
+
+TEST(KeyScript, EventsNoScriptCanNameAreRefused) {
+    const KeyEvent bad[] = {
+        {1, {}, 0},                  // no bytes
+        {1, {0x80}, 1},              // the release of make code 0
+        {1, {0x12, 0x34}, 2},        // two keys in one event
+        {1, {0xE0, 0x80}, 2},        // extended make code 0
+        {1, {0xE1, 0x1D, 0x45}, 3},  // part of Pause
+        {1, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC6}, 6},
+    };
+    for (const KeyEvent& e : bad) {
+        char line[64];
+        EXPECT_EQ(format_key_event(e, line, sizeof line), 0u) << int(e.byte_count);
+    }
+    char tiny[8];
+    const KeyEvent escape = {123456, {0x01}, 1};
+    EXPECT_EQ(format_key_event(escape, tiny, sizeof tiny), 0u);  // does not fit
+}
+
+TEST(KeyScript, WholeScriptHasItsHeaderAndEveryEvent) {
+    const KeyEvent events[] = {{5, {0x32}, 1}, {6, {0xB2}, 1}};
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* f = open_memstream(&text, &size);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(write_key_script(f, "recorded by a test", events, 2));
+    std::fclose(f);
+    EXPECT_EQ(std::string(text, size), "# recorded by a test\n5 press m\n6 release m\n");
+    std::free(text);
+
+    const KeyEvent unnamed[] = {{5, {0x32}, 1}, {6, {0x80}, 1}};
+    f = open_memstream(&text, &size);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(write_key_script(f, "x", unnamed, 2));
+    std::fclose(f);
+    std::free(text);
 }
 
 TEST(KeyScript, CapacityIsEnforced) {

@@ -12,7 +12,7 @@
 #include "driver/demo.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/music_capture.h"
-#include "platform/headless/png_writer.h"
+#include "platform/posix/png_writer.h"
 #include "platform/headless/progress.h"
 #include "platform/headless/video_encoder.h"
 #include "platform/shared/key_script.h"

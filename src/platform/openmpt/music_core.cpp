@@ -20,6 +20,7 @@ struct Module {
     std::size_t size;
     openmpt_module* player;       // null until decoded, and when the file does not decode
     int32_t repeat_count;         // as the last play set it
+    double start_seconds;         // where the next start puts the song
     bool play_when_decoded;       // a play came while the decode ran
     std::atomic<uint32_t> state;  // DecodeState; waited on by music_core_finish_decoding
 };
@@ -34,6 +35,7 @@ std::atomic<uint32_t> decodes_running{0};
 // What the output's thread mixes. Set only while `current` is set, cleared before the show's
 // thread touches that module again.
 std::atomic<openmpt_module*> mixing{nullptr};
+std::atomic<bool> paused{false};
 
 // The library's messages go nowhere: nothing about the music is reported.
 void discard_log(const char*, void*) {}
@@ -42,7 +44,9 @@ int ignore_error(int, void*) {
 }
 
 openmpt_module* create_player(const uint8_t* file, std::size_t size) {
-    const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
+    // A position set by seconds picks up the notes that ring there, not just those that start.
+    const openmpt_module_initial_ctl ctls[] = {
+        {"play.at_end", "stop"}, {"seek.sync_samples", "1"}, {nullptr, nullptr}};
     return openmpt_module_create_from_memory2(file, size, discard_log, nullptr, ignore_error,
                                               nullptr, nullptr, nullptr, ctls);
 }
@@ -51,6 +55,7 @@ openmpt_module* create_player(const uint8_t* file, std::size_t size) {
 void start(Module& m) {
     openmpt_module_set_repeat_count(m.player, m.repeat_count);
     openmpt_module_set_position_order_row(m.player, 0, 0);
+    if (m.start_seconds > 0) openmpt_module_set_position_seconds(m.player, m.start_seconds);
     // Settle the mixer at the output's rate here, so the output's thread never has to.
     int16_t none[2];
     openmpt_module_read_interleaved_stereo(m.player, kMusicSampleRate, 0, none);
@@ -111,7 +116,8 @@ void music_core_finish_decoding() {
 }
 
 void music_core_mix(int16_t* out, uint32_t frames) {
-    openmpt_module* player = mixing.load(std::memory_order_acquire);
+    openmpt_module* player =
+        paused.load(std::memory_order_acquire) ? nullptr : mixing.load(std::memory_order_acquire);
     uint32_t filled = 0;
     while (player != nullptr && filled < frames) {
         const std::size_t got = openmpt_module_read_interleaved_stereo(
@@ -185,6 +191,7 @@ bool music_backend_load(int32_t slot, const uint8_t* file, std::size_t size) {
     m.size = size;
     m.player = nullptr;
     m.repeat_count = 0;
+    m.start_seconds = 0;
     m.play_when_decoded = false;
     m.state.store(kDecoding, std::memory_order_release);
     decodes_running.fetch_add(1, std::memory_order_acq_rel);
@@ -206,6 +213,7 @@ void music_backend_play(int32_t slot, int32_t loop) {
     stop_current();
     Module& m = modules[slot];
     m.repeat_count = loop == 0 ? 0 : -1;
+    m.start_seconds = 0;
     current = slot;
     if (m.state.load(std::memory_order_acquire) == kDecoding)
         m.play_when_decoded = true;
@@ -229,4 +237,31 @@ void music_backend_free(int32_t slot) {
     m.player = nullptr;
     m.play_when_decoded = false;
     m.state.store(kEmpty, std::memory_order_release);
+}
+
+void music_core_set_paused(bool pause) {
+    paused.store(pause, std::memory_order_release);
+}
+
+void music_core_set_position(double seconds) {
+    const std::lock_guard<std::mutex> guard(lock);
+    if (current < 0) return;
+    Module& m = modules[current];
+    m.start_seconds = seconds > 0 ? seconds : 0;
+    openmpt_module* player = mixing.exchange(nullptr, std::memory_order_acq_rel);
+    if (player == nullptr) return;  // not started yet: the start puts it there
+    if (device == MusicDevice::output) music_output_sync();
+    openmpt_module_set_position_order_row(player, 0, 0);
+    if (m.start_seconds > 0) openmpt_module_set_position_seconds(player, m.start_seconds);
+    mixing.store(player, std::memory_order_release);
+}
+
+double music_core_position() {
+    const std::lock_guard<std::mutex> guard(lock);
+    openmpt_module* player = mixing.exchange(nullptr, std::memory_order_acq_rel);
+    if (player == nullptr) return 0.0;
+    if (device == MusicDevice::output) music_output_sync();
+    const double seconds = openmpt_module_get_position_seconds(player);
+    mixing.store(player, std::memory_order_release);
+    return seconds;
 }

@@ -29,6 +29,15 @@ MusicDevice music_core_device();
 // no lock, allocates nothing and never blocks, so an audio callback can call it.
 void music_core_mix(int16_t* out, uint32_t frames);
 
+// Pauses or resumes what plays: while paused every mix is silence and the song stands still. The
+// kit's calls leave it as it is.
+void music_core_set_paused(bool paused);
+// Moves the current module (or the one a play waits to start) to `seconds` from its start; past
+// the song's end it is silent. A later play starts from the first order again.
+void music_core_set_position(double seconds);
+// Where the current module stands, in seconds from its start; 0 when none plays.
+double music_core_position();
+
 // True while a loaded module is still being decoded.
 bool music_core_decoding();
 // Waits until every loaded module has been decoded (and a play asked for meanwhile started).

@@ -1,13 +1,22 @@
 // The window display: the shared mode list and memory framebuffer, each presented frame shown in
-// the window, scaled by whole factors, one frame a display refresh.
+// the window, scaled by whole factors, at the player's pace; the player's texts over it. While a
+// seek runs the show again unseen, nothing is drawn and the window stays as it is.
+#include <cstdio>
+
 #include "platform/display.h"
+#include "platform/posix/screenshot_file.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_layout.h"
 #include "platform/shared/memory_framebuffer.h"
+#include "platform/shared/player.h"
+#include "platform/shared/vbe_modes.h"
 
 static MemoryFramebuffer framebuffer = {};
 static SDL_Texture* texture = nullptr;
 static FramePacer pacer = {};
+static bool screenshot_wanted = false;
+static int64_t drawn_us = 0;      // when the window was last drawn
+static bool texts_drawn = false;  // whether that drawing had texts over the picture
 
 // 16-bit frames are shown as the display's 5-6-5 pixels (the colour reduction stays visible);
 // 32-bit frames in the frame format itself, bytes blue, green, red and an unused one.
@@ -28,25 +37,67 @@ static void release_texture() {
     texture = nullptr;
 }
 
+static bool showing() {
+    return sdl_host_is_open() && !sdl_host_closed();
+}
+
 static void draw() {
     SDL_Renderer* renderer = sdl_host_renderer();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     int output_w = 0, output_h = 0;
-    if (texture != nullptr && SDL_GetRendererOutputSize(renderer, &output_w, &output_h) == 0) {
-        const ViewRect view = fit_frame(output_w, output_h, framebuffer.mode.x_resolution,
-                                        framebuffer.mode.y_resolution);
-        if (view.w > 0 && view.h > 0) {
+    if (SDL_GetRendererOutputSize(renderer, &output_w, &output_h) == 0) {
+        const ViewRect view = fit_frame(output_w, output_h, 320, 240);
+        if (texture != nullptr && view.w > 0 && view.h > 0) {
             const SDL_Rect target{view.x, view.y, view.w, view.h};
             SDL_RenderCopy(renderer, texture, nullptr, &target);
         }
+        drawn_us = sdl_host_now_us();
+        texts_drawn = sdl_texts_visible(drawn_us);
+        sdl_texts_draw(renderer, view, drawn_us);
     }
     SDL_RenderPresent(renderer);
+}
+
+// The framebuffer's frame into the texture.
+static void take_frame() {
+    if (texture != nullptr && framebuffer.pixels != nullptr)
+        SDL_UpdateTexture(texture, nullptr, framebuffer.pixels,
+                          static_cast<int>(memory_framebuffer_row_bytes(framebuffer.mode)));
+}
+
+// The frame on screen is the framebuffer's (it is taken right after a frame is drawn, or while
+// the frame stays): written whole, numbered, beside the others.
+static void write_screenshot() {
+    screenshot_wanted = false;
+    const int32_t width = framebuffer.mode.x_resolution, height = framebuffer.mode.y_resolution;
+    if (framebuffer.pixels == nullptr || width <= 0 || height <= 0) return;
+    static uint8_t rgb[kVbeLargestModePixels * 3];
+    memory_framebuffer_rgb(framebuffer, rgb);
+    char path[256], text[320];
+    if (write_screenshot_file(rgb, width, height, player_presents(), path, sizeof path))
+        std::snprintf(text, sizeof text, "saved %s (frame %u)", path, player_presents());
+    else
+        std::snprintf(text, sizeof text, "no screenshot: %s", path);
+    player_message(text);
+    draw();
 }
 
 static void wait_ticks(uint64_t ticks) {
     const uint64_t ms = ticks * 1000 / SDL_GetPerformanceFrequency();
     if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+}
+
+// Handles events until `due_us`, or until the show is paused or a seek begins.
+static void wait_until(int64_t due_us) {
+    for (;;) {
+        const int64_t now = sdl_host_now_us();
+        if (now >= due_us) return;
+        const int64_t ms = (due_us - now + 999) / 1000;
+        sdl_host_wait_events(static_cast<uint32_t>(ms < 10 ? ms : 10));
+        sdl_follow_player();
+        if (player_hidden() || player_paused() || sdl_host_closed()) return;
+    }
 }
 
 uint8_t* vbe_set_mode(int32_t mode) {
@@ -65,8 +116,10 @@ uint8_t* vbe_set_mode(int32_t mode) {
             SDL_UpdateTexture(texture, nullptr, framebuffer.pixels, pitch);
         }
     }
+    // A run of a seek keeps the window as it is until its frame comes.
     SDL_Window* window = sdl_host_window();
-    if (!sdl_host_closed() && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0) {
+    if (!player_hidden() && !sdl_host_closed() &&
+        (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0) {
         SDL_ShowWindow(window);
         draw();
     }
@@ -74,25 +127,84 @@ uint8_t* vbe_set_mode(int32_t mode) {
 }
 
 void vbe_frame_presented() {
+    const PresentKind kind = player_present();
+    if (kind == PresentKind::hidden) return;
+    if (!showing()) {
+        sdl_host_pump_events();
+        player_deliver();
+        return;
+    }
+    // Keys pressed since the last frame belong to this one.
     sdl_host_pump_events();
+    sdl_follow_player();
+    if (player_hidden()) return;
     sdl_host_take_redraw();  // this frame is drawn anyway
-    if (!sdl_host_is_open() || sdl_host_closed()) return;
-    if (texture != nullptr && framebuffer.pixels != nullptr)
-        SDL_UpdateTexture(texture, nullptr, framebuffer.pixels,
-                          static_cast<int>(memory_framebuffer_row_bytes(framebuffer.mode)));
-    wait_ticks(frame_pacer_wait(&pacer, SDL_GetPerformanceCounter()));
-    const uint64_t called = SDL_GetPerformanceCounter();
-    draw();
-    frame_pacer_presented(&pacer, called, SDL_GetPerformanceCounter(), sdl_host_refresh_period());
+    bool drawn = false;
+    if (player_paused()) {
+        // Paused or stepping: the frame is shown at once.
+        take_frame();
+        draw();
+        drawn = true;
+    } else if (player_fps() == kPaceDisplay) {
+        take_frame();
+        wait_ticks(frame_pacer_wait(&pacer, SDL_GetPerformanceCounter()));
+        const uint64_t called = SDL_GetPerformanceCounter();
+        draw();
+        frame_pacer_presented(&pacer, called, SDL_GetPerformanceCounter(),
+                              sdl_host_refresh_period());
+        drawn = true;
+    } else {
+        const uint64_t frequency = SDL_GetPerformanceFrequency();
+        const int64_t refresh_us =
+            static_cast<int64_t>(sdl_host_refresh_period() * 1000000 / frequency);
+        const PaceStep step = player_pace(sdl_host_now_us(), refresh_us);
+        if (step.draw) {
+            wait_until(step.due_us);
+            if (player_hidden()) return;
+            take_frame();
+            draw();
+            drawn = true;
+        }
+    }
+    if (drawn && screenshot_wanted) write_screenshot();
+    while (player_holds_frame() && showing()) {
+        sdl_host_wait_events(20);
+        sdl_follow_player();
+        if (player_hidden()) return;
+        sdl_display_idle(true);
+        sdl_record_tick(sdl_host_now_us());
+    }
+    player_deliver();
+    sdl_record_tick(sdl_host_now_us());
 }
 
-void sdl_display_redraw() {
-    if (sdl_host_is_open() && !sdl_host_closed()) draw();
+void sdl_display_idle(bool texts_change) {
+    if (!showing()) return;
+    if (screenshot_wanted) {
+        write_screenshot();
+        return;
+    }
+    // The texts over a frame that stays are redrawn a few times a second as they change, once
+    // more after the last has gone.
+    const int64_t now = sdl_host_now_us();
+    const bool texts =
+        texts_change && (texts_drawn || sdl_texts_visible(now)) && now - drawn_us >= 100000;
+    if (sdl_host_take_redraw() || texts) draw();
+}
+
+void sdl_display_request_screenshot() {
+    screenshot_wanted = true;
+    // A frame that stays is the framebuffer's now; otherwise the next frame drawn is taken.
+    if (player_holds_frame() && showing()) write_screenshot();
 }
 
 void vbe_restore_text_mode() {
     release_texture();
     memory_framebuffer_release(&framebuffer);
     pacer = FramePacer{};
-    sdl_host_shut();
+    // A seek's runs keep the window.
+    if (!player_hidden()) {
+        sdl_texts_release();
+        sdl_host_shut();
+    }
 }

@@ -1,6 +1,227 @@
-// three: the show in a window. It takes no arguments.
-#include "driver/demo.h"
+// three: the show in a window, with the player's pause, steps, seeks, pace, record and replay.
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-int main() {
-    return demo_main();
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/posix/state_dir.h"
+#include "platform/sdl/sdl_host.h"
+#include "platform/shared/key_script.h"
+#include "platform/shared/player.h"
+#include "platform/shared/whole_file.h"
+#include "three_version.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: three [--fps N|display] [--keys FILE] [--record FILE] [--taps] [--data DIR]\n"
+    "             [--desktop]\n"
+    "       three --help | --version\n"
+    "  Plays the show in a window, with its music.\n"
+    "  --fps N|display  advance N frames a second, 1 to 1000 (default 60), or one frame a\n"
+    "                   display refresh\n"
+    "  --keys FILE      replay a key script (as three-capture --keys reads it); the keyboard's\n"
+    "                   show keys are then ignored\n"
+    "  --record FILE    keep the keys the show receives in FILE, as a key script, while it runs\n"
+    "  --taps           each press of a show key reaches the show held for one frame\n"
+    "  --data DIR       read the show's files from DIR/DATA instead of ./DATA\n"
+    "  --desktop        run in the state folder ($XDG_STATE_HOME/three), as the desktop entry\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "Host keys: Alt+Pause pause, Ctrl+Right/Left next/previous frame, Ctrl+Home first frame,\n"
+    "Ctrl+F11/F12 slower/faster, Ctrl+F5 screenshot, Ctrl+F3 taps, Ctrl+F2 overlay, Ctrl+F1\n"
+    "help, Alt+Enter fullscreen. Show keys: Esc 1 M N S P V R C.\n";
+
+struct Options {
+    uint32_t fps = 60;
+    const char* keys = nullptr;
+    std::string record;
+    std::string data;
+    bool taps = false;
+    bool desktop = false;
+};
+
+// A bad command line or key script: one line, exit status 2.
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "three: %s\n", message.c_str());
+    return 2;
+}
+
+bool parse_fps(const char* text, uint32_t* fps) {
+    if (std::strcmp(text, "display") == 0) {
+        *fps = kPaceDisplay;
+        return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] < '0' || text[0] > '9' || value < 1 ||
+        value > 1000)
+        return false;
+    *fps = static_cast<uint32_t>(value);
+    return true;
+}
+
+// Relative to the folder the program was started in, whatever folder the show runs in.
+std::string absolute(const char* path) {
+    if (path[0] == '/') return path;
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) return path;
+    return std::string(here) + "/" + path;
+}
+
+bool read_script(const char* path, std::vector<KeyEvent>* events, std::string* error) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        *error = std::string("cannot read key script '") + path + "': " + std::strerror(errno);
+        return false;
+    }
+    const WholeFile text = read_whole_file(f, std::size_t{64} << 20);
+    std::fclose(f);
+    if (text.bytes == nullptr) {
+        *error = std::string("cannot read key script '") + path + "'";
+        return false;
+    }
+    // Every event takes at least 12 bytes of script ("0 press esc"), so this bounds the table.
+    std::size_t room = text.size / 12 + 1;
+    if (room > kKeyScriptMaxEvents) room = kKeyScriptMaxEvents;
+    events->resize(room);
+    uint32_t count = 0;
+    char reason[160];
+    const bool parsed =
+        parse_key_script(reinterpret_cast<const char*>(text.bytes), text.size, events->data(),
+                         static_cast<uint32_t>(events->size()), &count, reason, sizeof reason);
+    std::free(text.bytes);
+    if (!parsed) {
+        *error = std::string(path) + ": " + reason;
+        return false;
+    }
+    events->resize(count);
+    return true;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    enum { kFps = 1, kKeys, kRecord, kTaps, kData, kDesktop, kHelp, kVersion };
+    const option long_options[] = {
+        {"fps", required_argument, nullptr, kFps},
+        {"keys", required_argument, nullptr, kKeys},
+        {"record", required_argument, nullptr, kRecord},
+        {"taps", no_argument, nullptr, kTaps},
+        {"data", required_argument, nullptr, kData},
+        {"desktop", no_argument, nullptr, kDesktop},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // our own one-line messages
+    for (;;) {
+        const int previous = optind;
+        const int choice = getopt_long(argc, argv, ":h", long_options, nullptr);
+        if (choice == -1) break;
+        switch (choice) {
+            case kFps:
+                if (!parse_fps(optarg, &options.fps))
+                    return usage_error("--fps takes a whole number from 1 to 1000, or display");
+                break;
+            case kKeys:
+                options.keys = optarg;
+                break;
+            case kRecord:
+                options.record = absolute(optarg);
+                break;
+            case kTaps:
+                options.taps = true;
+                break;
+            case kData:
+                options.data = absolute(optarg);
+                break;
+            case kDesktop:
+                options.desktop = true;
+                break;
+            case 'h':
+            case kHelp:
+                std::fputs(kUsage, stdout);
+                return 0;
+            case kVersion:
+                std::printf("three %s\n", THREE_VERSION);
+                return 0;
+            case ':':
+                return usage_error(std::string("option '") + argv[previous] + "' needs a value");
+            default:
+                return usage_error(std::string("unknown option '") + argv[previous] +
+                                   "' (see --help)");
+        }
+    }
+    if (optind < argc)
+        return usage_error(std::string("unexpected argument '") + argv[optind] + "' (see --help)");
+
+    std::vector<KeyEvent> script;
+    if (options.keys != nullptr) {
+        std::string error;
+        if (!read_script(options.keys, &script, &error)) return usage_error(error);
+        if (!options.record.empty() && same_file(options.keys, options.record))
+            return usage_error("--keys and --record name the same file");
+    }
+
+    // Without --data: ./DATA, else the DATA beside the program (a build) or installed with it;
+    // the folder the program started in, also when --desktop moves elsewhere.
+    char data_dir[4096];
+    if (!options.data.empty()) {
+        files_set_data_dir(options.data.c_str());
+    } else if (files_find_data_dir(nullptr, data_dir, sizeof data_dir)) {
+        std::string found = data_dir;
+        if (found == ".") found = options.desktop ? absolute(".") : "";
+        files_set_data_dir(found.c_str());
+    }
+
+    if (options.desktop) {
+        char error[512];
+        if (!use_state_folder(error, sizeof error)) {
+            std::fprintf(stderr, "three: %s\n", error);
+            return 1;
+        }
+    }
+
+    PlayerSettings settings{};
+    settings.fps = options.fps;
+    settings.replay = options.keys != nullptr;
+    settings.script = script.data();
+    settings.script_count = static_cast<uint32_t>(script.size());
+    settings.taps = options.taps;
+    if (!player_start(settings)) return usage_error("the key script does not fit in memory");
+    script.clear();
+    script.shrink_to_fit();
+
+    if (!options.record.empty()) {
+        char error[512];
+        static const std::string header =
+            std::string("three ") + THREE_VERSION +
+            ": the keys the show received; three-capture --keys replays them";
+        if (!sdl_record_begin(options.record.c_str(), header.c_str(), error, sizeof error)) {
+            std::fprintf(stderr, "three: %s\n", error);
+            return 1;
+        }
+    }
+
+    if (!sdl_host_open())
+        std::fprintf(stderr, "three: no display found (%s)\n", sdl_host_open_error());
+    const int status = player_run_show(nullptr);
+    sdl_record_finish();
+    return status;
 }

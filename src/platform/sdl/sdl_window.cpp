@@ -1,10 +1,11 @@
-// The window and its events: opening it, Alt+Enter, focus, closing.
+// The window and its events: opening it, focus, closing, fullscreen.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_layout.h"
-#include "platform/shared/key_delivery.h"
+#include "platform/shared/player.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ SDL_Renderer* renderer = nullptr;
 bool closed = false;
 bool redraw_wanted = false;
 uint64_t refresh_period = 1;
+char open_error[256] = "";
 
 void update_refresh_period() {
     int rate = 0;
@@ -30,6 +32,11 @@ void update_refresh_period() {
     if (rate <= 0) rate = 60;
     refresh_period = SDL_GetPerformanceFrequency() / static_cast<uint64_t>(rate);
     if (refresh_period == 0) refresh_period = 1;
+    player_set_display_rate(static_cast<uint32_t>(rate));
+}
+
+void note_open_error() {
+    std::snprintf(open_error, sizeof open_error, "%s", SDL_GetError());
 }
 
 void release_window() {
@@ -71,7 +78,10 @@ bool open_window() {
     choose_video_drivers();
     // Whole-pixel scaling: the frame's pixels stay sharp squares.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    if (SDL_InitSubSystem(kSubsystems) != 0) return false;
+    if (SDL_InitSubSystem(kSubsystems) != 0) {
+        note_open_error();
+        return false;
+    }
 
     int32_t factor = kOpeningFactor;
     SDL_Rect usable;
@@ -85,6 +95,7 @@ bool open_window() {
         if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
     }
     if (renderer == nullptr) {
+        note_open_error();
         release_window();
         SDL_QuitSubSystem(kSubsystems);
         return false;
@@ -96,11 +107,6 @@ bool open_window() {
     return true;
 }
 
-void toggle_fullscreen() {
-    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
 // The viewer closed the window: that counts as Escape held down, once. Keys still arriving (and
 // the releases of keys held as the window went) must not take it back, so the keyboard is done.
 void close_by_viewer() {
@@ -108,8 +114,7 @@ void close_by_viewer() {
     closed = true;
     sdl_keyboard_forget_held();
     SDL_HideWindow(window);
-    const uint8_t escape = 0x01;
-    key_delivery_send(&escape, 1);
+    player_viewer_closed();
 }
 
 void handle_event(const SDL_Event& event) {
@@ -125,7 +130,7 @@ void handle_event(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     // The releases of keys held now would go to another window: without them the
                     // keys would stay held here.
-                    if (!closed) sdl_keyboard_release_held();
+                    if (!closed) sdl_keyboard_focus_lost();
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -142,13 +147,8 @@ void handle_event(const SDL_Event& event) {
         case SDL_KEYUP: {
             if (closed) break;
             const SDL_KeyboardEvent& key = event.key;
-            const bool pressed = event.type == SDL_KEYDOWN;
-            const SDL_Scancode scancode = key.keysym.scancode;
-            if (pressed && key.repeat == 0 && (key.keysym.mod & KMOD_ALT) != 0 &&
-                (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER))
-                toggle_fullscreen();
-            // Alt and Enter still reach the show, as from a PC keyboard; it ignores them.
-            sdl_keyboard_key(static_cast<uint32_t>(scancode), pressed, key.repeat != 0);
+            sdl_keyboard_key(static_cast<uint32_t>(key.keysym.scancode), event.type == SDL_KEYDOWN,
+                             key.repeat != 0, key.keysym.mod);
             break;
         }
         default:
@@ -162,6 +162,16 @@ bool sdl_host_open() {
     if (state == HostState::untried && !closed)
         state = open_window() ? HostState::open : HostState::unavailable;
     return state == HostState::open;
+}
+
+const char* sdl_host_open_error() {
+    return open_error;
+}
+
+void sdl_host_toggle_fullscreen() {
+    if (state != HostState::open) return;
+    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 bool sdl_host_is_open() {
@@ -190,6 +200,12 @@ bool sdl_host_closed() {
 
 uint64_t sdl_host_refresh_period() {
     return refresh_period;
+}
+
+int64_t sdl_host_now_us() {
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t now = SDL_GetPerformanceCounter();
+    return static_cast<int64_t>(now / frequency * 1000000 + now % frequency * 1000000 / frequency);
 }
 
 void sdl_host_pump_events() {

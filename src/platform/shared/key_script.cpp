@@ -8,6 +8,9 @@
 
 namespace {
 
+// What the Pause key sends when pressed: Ctrl and Num Lock made and broken, each behind 0xE1.
+constexpr uint8_t kPauseBytes[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
@@ -66,6 +69,7 @@ const char* show_key_names() {
             std::strcat(names, " ");
             std::strcat(names, key.name);
         }
+        std::strcat(names, " pause");
     }
     return names;
 }
@@ -111,6 +115,7 @@ bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, ui
         uint32_t frame = 0;
         uint8_t code = 0;
         bool extended = false;
+        bool pause = false;
         if (!next_word(cursor, line_end, frame_word, sizeof frame_word) ||
             !parse_frame(frame_word, &frame)) {
             std::snprintf(error, error_size, "line %u: expected a frame number", line);
@@ -121,7 +126,10 @@ bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, ui
             std::snprintf(error, error_size, "line %u: expected 'press' or 'release'", line);
             return false;
         }
-        if (!next_word(cursor, line_end, key, sizeof key) || !parse_key(key, &code, &extended)) {
+        const bool have_key = next_word(cursor, line_end, key, sizeof key);
+        if (have_key && std::strcmp(key, "pause") == 0) {
+            pause = true;
+        } else if (!have_key || !parse_key(key, &code, &extended)) {
             std::snprintf(error, error_size, "line %u: unknown key (use%s, 0xNN or e0:0xNN)", line,
                           show_key_names());
             return false;
@@ -136,14 +144,63 @@ bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, ui
                           capacity);
             return false;
         }
+        const bool release = action[0] == 'r';
+        if (pause && release) {
+            std::snprintf(error, error_size, "line %u: the Pause key has no release", line);
+            return false;
+        }
         KeyEvent& event = events[(*count)++];
         event = KeyEvent{};
         event.frame = frame;
+        if (pause) {
+            std::memcpy(event.bytes, kPauseBytes, sizeof kPauseBytes);
+            event.byte_count = sizeof kPauseBytes;
+            continue;
+        }
         if (extended) event.bytes[event.byte_count++] = 0xE0;
-        const bool release = action[0] == 'r';
         event.bytes[event.byte_count++] = static_cast<uint8_t>(release ? code | 0x80 : code);
     }
     std::stable_sort(events, events + *count,
                      [](const KeyEvent& a, const KeyEvent& b) { return a.frame < b.frame; });
+    return true;
+}
+
+std::size_t format_key_event(const KeyEvent& event, char* out, std::size_t size) {
+    char key[16];
+    bool press = true;
+    if (event.byte_count == sizeof kPauseBytes &&
+        std::memcmp(event.bytes, kPauseBytes, sizeof kPauseBytes) == 0) {
+        std::strcpy(key, "pause");
+    } else {
+        const bool extended = event.byte_count == 2 && event.bytes[0] == 0xE0;
+        if (event.byte_count != (extended ? 2 : 1)) return 0;
+        const uint8_t byte = event.bytes[event.byte_count - 1];
+        const uint8_t code = byte & 0x7F;
+        // A script names make codes 1 to 0x7F only. (A lone 0xE0 or 0xE1 is "release 0x60" or
+        // "release 0x61", as the parser reads them.)
+        if (code == 0) return 0;
+        press = (byte & 0x80) == 0;
+        const char* name = nullptr;
+        for (const ShowKey& show_key : kShowKeys) {
+            if (!extended && show_key.code == code) name = show_key.name;
+        }
+        if (name != nullptr)
+            std::snprintf(key, sizeof key, "%s", name);
+        else
+            std::snprintf(key, sizeof key, "%s0x%02X", extended ? "e0:" : "", code);
+    }
+    const int length =
+        std::snprintf(out, size, "%u %s %s\n", event.frame, press ? "press" : "release", key);
+    return length > 0 && static_cast<std::size_t>(length) < size ? static_cast<std::size_t>(length)
+                                                                 : 0;
+}
+
+bool write_key_script(std::FILE* file, const char* header, const KeyEvent* events, uint32_t count) {
+    if (std::fprintf(file, "# %s\n", header) < 0) return false;
+    char line[64];
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::size_t length = format_key_event(events[i], line, sizeof line);
+        if (length == 0 || std::fwrite(line, 1, length, file) != length) return false;
+    }
     return true;
 }

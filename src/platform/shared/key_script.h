@@ -1,20 +1,33 @@
-// Key scripts, as three-capture's --keys and the page read them: one event a line,
-// "<frame> <press|release> <key>", blank lines and lines starting with '#' ignored. key is the
-// name of one of the show's keys (kShowKeys: esc 1 m n s p v r c), a make code 0xNN, or e0:0xNN
-// for a key sent after the 0xE0 prefix.
+// Key scripts, as three-capture's --keys, the window's --keys and --record and the page read and
+// write them: one event a line, "<frame> <press|release> <key>", blank lines and lines starting
+// with '#' ignored. key is the name of one of the show's keys (kShowKeys: esc 1 m n s p v r c), a
+// make code 0xNN, e0:0xNN for a key sent after the 0xE0 prefix, or pause for the Pause key (which
+// is pressed only: its six bytes have no release).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // One scripted key event: its bytes reach the keyboard handler once `frame` frames have been
 // presented.
 struct KeyEvent {
     uint32_t frame;
-    uint8_t bytes[4];
+    uint8_t bytes[6];  // Pause sends six
     uint8_t byte_count;
 };
+
+// The most events a script may hold, and so the most a recorded run keeps.
+inline constexpr uint32_t kKeyScriptMaxEvents = 1u << 20;
 
 // Parses a whole script. On success fills events (sorted by frame, file order kept within a
 // frame) and returns true; on failure writes a one-line reason (with the line number) to error.
 bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, uint32_t capacity,
                       uint32_t* count, char* error, std::size_t error_size);
+
+// The script line of one event, newline included, into out (the key by its show name where it has
+// one); returns its length. 0 when the bytes are none a script can name (or out is too small).
+std::size_t format_key_event(const KeyEvent& event, char* out, std::size_t size);
+
+// Writes `header` (a line of comment, without its '#') and then every event as a line. False when
+// an event cannot be named or writing failed.
+bool write_key_script(std::FILE* file, const char* header, const KeyEvent* events, uint32_t count);

@@ -21,13 +21,16 @@ struct ModuleSlot {
 };
 
 ModuleSlot slots[kMusicModuleSlots];
-bool device_open = false;
-int32_t playing = -1;  // the slot the last play started
+bool device_open = false;   // between initialise and close, as the show sees it
+bool backend_open = false;  // the host's device, which may stay open across runs
+int32_t playing = -1;       // the slot the last play started
+bool keep_across_runs = false;
+int32_t kept = -1;  // a slot freed while keeping: its file and decode wait for the next load
 
 // The slot of a handle the kit gave out and has not freed; -1 for anything else.
 int32_t slot_of(const void* handle) {
     for (int32_t i = 0; i < kMusicModuleSlots; ++i) {
-        if (handle == &slots[i] && slots[i].file != nullptr) return i;
+        if (handle == &slots[i] && slots[i].file != nullptr && i != kept) return i;
     }
     return -1;
 }
@@ -35,6 +38,17 @@ int32_t slot_of(const void* handle) {
 void stop_playing() {
     if (playing >= 0) music_backend_stop();
     playing = -1;
+}
+
+void release_slot(int32_t slot) {
+    music_backend_free(slot);
+    std::free(slots[slot].file);
+    slots[slot] = ModuleSlot{};
+}
+
+void release_kept() {
+    if (kept >= 0) release_slot(kept);
+    kept = -1;
 }
 
 }  // namespace
@@ -50,7 +64,8 @@ int32_t music_kit_startup() {
 
 // Never fails: without a sound output the silent device takes its place.
 int32_t music_kit_initialise() {
-    if (!device_open) music_backend_open();
+    if (!backend_open) music_backend_open();
+    backend_open = true;
     device_open = true;
     return 1;
 }
@@ -60,14 +75,25 @@ int32_t music_kit_nothing(int32_t) {
 }
 
 void* music_kit_load_module(const char* dos_name) {
-    int32_t slot = 0;
-    while (slot < kMusicModuleSlots && slots[slot].file != nullptr) ++slot;
-    if (slot == kMusicModuleSlots) return nullptr;
     std::FILE* f = files_open(dos_name, "rb");
     if (f == nullptr) return nullptr;
     const WholeFile whole = read_whole_file(f, kMusicMaxFileBytes);
     std::fclose(f);
     if (whole.bytes == nullptr) return nullptr;
+    if (kept >= 0 && slots[kept].size == whole.size &&
+        std::memcmp(slots[kept].file, whole.bytes, whole.size) == 0) {
+        std::free(whole.bytes);
+        const int32_t slot = kept;
+        kept = -1;
+        return &slots[slot];
+    }
+    release_kept();
+    int32_t slot = 0;
+    while (slot < kMusicModuleSlots && slots[slot].file != nullptr) ++slot;
+    if (slot == kMusicModuleSlots) {
+        std::free(whole.bytes);
+        return nullptr;
+    }
     const bool xm = whole.size >= sizeof kXmSignature &&
                     std::memcmp(whole.bytes, kXmSignature, sizeof kXmSignature) == 0;
     if (!xm || !music_backend_load(slot, whole.bytes, whole.size)) {
@@ -91,16 +117,32 @@ int32_t music_kit_free_module(void* module) {
     const int32_t slot = slot_of(module);
     if (slot < 0) return 0;
     if (slot == playing) stop_playing();
-    music_backend_free(slot);
-    std::free(slots[slot].file);
-    slots[slot] = ModuleSlot{};
+    if (keep_across_runs) {
+        release_kept();
+        kept = slot;
+    } else {
+        release_slot(slot);
+    }
     return 1;
 }
 
 int32_t music_kit_close() {
     if (!device_open) return 0;
     stop_playing();
-    music_backend_close();
+    if (!keep_across_runs) {
+        music_backend_close();
+        backend_open = false;
+    }
     device_open = false;
     return 1;
+}
+
+void music_kit_keep_across_runs(bool keep) {
+    keep_across_runs = keep;
+    if (keep) return;
+    release_kept();
+    if (backend_open && !device_open) {
+        music_backend_close();
+        backend_open = false;
+    }
 }

@@ -15,6 +15,13 @@ inline constexpr int32_t kMusicModuleSlots = 16;
 // kit closed since.
 const void* music_kit_current();
 
+// For a player that seeks by running the show again in the same process: while on, closing the
+// kit keeps the sound device open and freeing a module keeps its file and its decode, so that the
+// next run's initialise and its load of a file with the same bytes take them up again instead of
+// reopening and decoding afresh (a file with other bytes is decoded as usual). Turning it off
+// gives back what is kept and no longer in use.
+void music_kit_keep_across_runs(bool keep);
+
 // ---- Supplied by the host's module player ----
 // A module is named by its slot, 0..kMusicModuleSlots - 1. None of these prints anything.
 

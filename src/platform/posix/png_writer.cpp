@@ -1,5 +1,6 @@
-// PNG files of captured frames: 8-bit RGB, deflated by zlib, written through the atomic writer.
-#include "platform/headless/png_writer.h"
+// PNG files of frames (captures and screenshots): 8-bit RGB, deflated by zlib, written through
+// the atomic writer.
+#include "platform/posix/png_writer.h"
 
 #include <zlib.h>
 

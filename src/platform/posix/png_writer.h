@@ -1,4 +1,4 @@
-// Lossless PNG files of captured frames.
+// Lossless PNG files of frames: the capture's and the window's screenshots.
 #pragma once
 #include <cstdint>
 

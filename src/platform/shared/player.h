@@ -1,0 +1,187 @@
+// The player that the interactive hosts share (the window; the page): pace, pause and step,
+// seeking by running the show again unseen, the record of the keys the show received, --taps, and
+// the texts of the overlay, the help and the short messages. It is plain state and arithmetic
+// over the show's own records: the host does every input and output (events, drawing, waiting,
+// sound, console) and tells the player what happened. The show stays one straight program; a
+// seek is a fresh run of it, presented unseen up to the frame asked for.
+//
+// Frames are counted as three-capture counts them: "frame F" is the picture after F presents,
+// and a key event at frame F reaches the show after the F-th present. Every key the show receives
+// comes from the player's record (through host_key_script and key_delivery_frame), so the record
+// is exactly what the show received, and three-capture --keys on it gives the frames the viewer
+// saw. Times are microseconds on any steady clock the host likes.
+//
+// How a host drives it:
+//  - main: player_start(settings); then player_run_show(rewind) where it called demo_main.
+//  - host_key_script(): return player_key_script().
+//  - vbe_frame_presented(): switch on player_present():
+//      hidden:  return at once (the player has dealt with the keys);
+//      arrived: a seek has landed: the frame is shown; the console and the music follow again;
+//      shown:   an ordinary frame.
+//    Then, unless paused: player_pace(now, refresh) says when to show the frame and whether to
+//    draw it at all; handle events until then. While player_holds_frame(), keep the frame on
+//    screen and handle events. Return as soon as player_hidden() turns true (a seek began: the
+//    show is winding down). Last, player_deliver() hands over the keys due after this present.
+//  - clock_wait_ms(): return at once while player_hidden(); the wait's time stands still while
+//    player_paused(); call player_deliver() after handling events.
+//  - events: show keys go to player_key() (they are recorded and delivered, never sent
+//    directly); focus lost to player_release_held(); the window closed to player_viewer_closed();
+//    host keys to player_toggle_pause(), player_step(), player_restart(), player_pace_step(),
+//    player_toggle_taps(), player_toggle_overlay(), player_toggle_help().
+//  - after each of those: mute the console while player_hidden(); pause the music while
+//    player_music_paused(); move it when player_take_music_position() says so.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/shared/host.h"
+#include "platform/shared/key_script.h"
+#include "platform/shared/pc_keys.h"
+
+// ---- Pace ----
+
+// A pace of one frame a display refresh (--fps display), with no timer of the player's own.
+inline constexpr uint32_t kPaceDisplay = 0;
+// The paces Ctrl+F11 and Ctrl+F12 step through, in frames a second.
+inline constexpr uint32_t kPaceLadder[] = {5, 10, 20, 30, 60, 120, 240};
+// A frame this late starts the timetable afresh, so that no burst of frames makes up for a stall.
+inline constexpr int64_t kPaceLateLimitUs = 250000;
+
+// Microseconds from the timetable's origin to the present of `index` (0 for the first present).
+int64_t pace_offset_us(uint64_t index, uint32_t fps);
+// The next rung of kPaceLadder above (direction > 0) or below `fps`; `fps` itself at the end.
+uint32_t pace_ladder_next(uint32_t fps, int32_t direction);
+// Whether the present of `index` is drawn: above the display's rate only the last frame due in
+// each refresh is; up to it (give or take a sixteenth) every frame, as with refresh_us 0.
+// `origin_us` is the timetable's origin.
+bool pace_draws(int64_t origin_us, uint64_t index, uint32_t fps, int64_t refresh_us);
+
+// ---- Running the show ----
+
+struct PlayerSettings {
+    uint32_t fps;            // frames a second, 1..1000, or kPaceDisplay
+    bool replay;             // the show's keys come from `script`, not from the keyboard
+    const KeyEvent* script;  // sorted by frame; the player keeps its own copy
+    uint32_t script_count;
+    bool taps;  // --taps
+};
+
+// Starts afresh with these settings: no frame presented, the record holding the script (or
+// nothing), running, overlay and help hidden. Also makes the music kit keep its device and its
+// decoded module across the runs of a seek. False when the script does not fit in memory.
+bool player_start(const PlayerSettings& settings);
+// Gives back the record's memory (the end of the program; the tests).
+void player_stop();
+
+// Runs demo_main, and again after every seek that wound the run down (player_run_ended between
+// two runs). Returns the exit status of the last run.
+int player_run_show(void (*rewind_host)());
+// After demo_main has returned: true when a seek wound the run down, once everything is back as
+// a fresh process has it for the next run (show_reset(), key_delivery_rewind() and the host's
+// own `rewind_host`, which may be null); false when the show has ended.
+bool player_run_ended(void (*rewind_host)());
+
+enum class PresentKind : uint8_t {
+    hidden,   // not to be shown: the run is winding down or replaying towards a seek's frame
+    arrived,  // the frame a seek asked for: shown, and from here on the run is seen again
+    shown,    // an ordinary frame
+};
+
+// Counts a present and says what it is. While winding down it holds Escape down for the show;
+// while replaying it delivers the keys due; for a shown frame it records the releases of --taps
+// presses made a frame earlier.
+PresentKind player_present();
+// Frames presented in this run.
+uint32_t player_presents();
+// Hands the show the keys due after the presents so far (those recorded since the last call
+// too). Nothing while hidden.
+void player_deliver();
+
+// When to show the frame just presented, and whether to draw it.
+struct PaceStep {
+    bool draw;       // false: a later frame is shown in the same refresh
+    int64_t due_us;  // not before this time (now for a frame that is late)
+};
+// For the frame just presented, at `now_us`, on a display refreshing every `refresh_us`. At pace
+// kPaceDisplay every frame is drawn at once (the host waits for the refresh).
+PaceStep player_pace(int64_t now_us, int64_t refresh_us);
+// The pace in frames a second, or kPaceDisplay.
+uint32_t player_fps();
+// The display's refresh rate, for kPaceDisplay's music time and its first step on the ladder.
+void player_set_display_rate(uint32_t hz);
+// One rung slower (direction < 0) or faster; from kPaceDisplay the display's rate is the start.
+// Shows the new pace as a message.
+void player_pace_step(int32_t direction, int64_t now_us);
+
+// ---- Pause, step, seek ----
+
+void player_toggle_pause(int64_t now_us);
+bool player_paused();
+// True while paused with no step to show: the frame on screen stays.
+bool player_holds_frame();
+// Steps `frames` frames (+1 forward, -1 back, several at once when keys pile up). The show is
+// paused first; going back seeks. `physical` (indexed by key code) says which show keys the
+// viewer holds now; see player_seek.
+void player_step(int32_t frames, const uint8_t physical[256]);
+// Back to the first frame (a seek to frame 1); paused or running as before.
+void player_restart(const uint8_t physical[256]);
+// Seeks to frame `target` (at least 1): the record is cut there (events at frames >= target are
+// dropped), the keys the show then holds that the viewer does not (`physical`, by key code) get a
+// release at `target`, and the run winds down to be run again, unseen, up to that frame. A second
+// seek before the run is back moves the target. A target past the show's end ends it unseen.
+void player_seek(uint32_t target, const uint8_t physical[256]);
+// True while the run is winding down or replaying: nothing is shown, nothing waits and nothing
+// is printed.
+bool player_hidden();
+
+// ---- Keys ----
+
+// A show key's press (or typematic repeat) or release on the keyboard. Recorded at the frame on
+// screen and delivered with player_deliver, unless it changes nothing (a repeat or a release of
+// a key the show already has so): ignored while a script plays. With --taps a press is held for
+// exactly one frame (its release follows after the next present) and repeats are dropped.
+void player_key(const PcKey& key, bool pressed, bool repeat);
+// The releases of every key the show holds (the keyboard's focus went elsewhere).
+void player_release_held();
+// The viewer closed the window: Escape for the show (recorded, unless a script plays), and no
+// more seeks.
+void player_viewer_closed();
+void player_toggle_taps();
+bool player_taps();
+// Whether the show's keys come from a script.
+bool player_replaying_script();
+
+// The events the show receives, for host_key_script.
+KeyScript player_key_script();
+// The record so far: the events the show has received, and those recorded for this frame.
+const KeyEvent* player_record();
+uint32_t player_record_count();
+// Changes at every change of the record, for a host that writes it out now and then.
+uint32_t player_record_revision();
+// The record as a key script, after a comment line `header`. False when writing failed.
+bool player_write_record(std::FILE* file, const char* header);
+
+// ---- Music ----
+
+// Whether the music is to stand still now (paused, or a seek is under way).
+bool player_music_paused();
+// True once after a step, a seek or a restart has shown its frame: the music is to be moved to
+// `seconds`, the frame's time at the current pace (from the first present).
+bool player_take_music_position(double* seconds);
+
+// ---- Texts ----
+
+void player_toggle_overlay();
+bool player_overlay_on();
+// The overlay's lines, '\n' between them: frame number, the show's pass and frame counters, the
+// active effects, the depth, the pace and whether the show runs. Returns the length.
+std::size_t player_overlay_text(char* out, std::size_t size);
+void player_toggle_help();
+bool player_help_on();
+// The host keys, a line each.
+const char* player_help_text();
+// Shows `text` for a moment: 2 seconds from when the host first asks for it.
+void player_message(const char* text);
+// The message on show at `now_us`, or null.
+const char* player_current_message(int64_t now_us);

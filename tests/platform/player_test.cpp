@@ -1,0 +1,452 @@
+// The player the window and the page share, without a show running: its timetable, what it
+// records of the keys, how a seek cuts the record and comes back, and its texts.
+#include "platform/shared/player.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "diagnostics/frame_rate.h"
+#include "driver/demo.h"
+#include "driver/show.h"
+#include "graphics/video.h"
+#include "input/keyboard.h"
+#include "platform/shared/show_reset.h"
+
+namespace {
+
+TEST(PaceArithmetic, OffsetsAreTheFrameTimesInWholeMicroseconds) {
+    struct Case {
+        uint64_t index;
+        uint32_t fps;
+        int64_t us;
+    };
+    const Case cases[] = {
+        {0, 60, 0},        {1, 60, 16666},
+        {60, 60, 1000000}, {61, 60, 1016666},
+        {3, 7, 428571},    {1000000000, 240, 4166666666666},  // no overflow on a long run
+        {5, 1000, 5000},   {7, kPaceDisplay, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pace_offset_us(c.index, c.fps), c.us) << c.index << " at " << c.fps;
+}
+
+TEST(PaceArithmetic, LadderStepsAndStopsAtItsEnds) {
+    struct Case {
+        uint32_t from;
+        int32_t direction;
+        uint32_t to;
+    };
+    const Case cases[] = {
+        {60, 1, 120}, {60, -1, 30},    {240, 1, 240}, {5, -1, 5},     {25, 1, 30},
+        {25, -1, 20}, {1000, -1, 240}, {1, 1, 5},     {144, -1, 120}, {144, 1, 240},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pace_ladder_next(c.from, c.direction), c.to) << c.from << " " << c.direction;
+}
+
+// Up to the display's rate every frame is drawn; above it, one frame a refresh: the last that
+// falls due in it.
+TEST(PaceArithmetic, AboveTheDisplayRateOnlyTheLastFrameOfEachRefreshIsDrawn) {
+    const int64_t refresh = 16667;  // 60 Hz, rounded
+    const int64_t origin = 123456789;
+    struct Case {
+        uint32_t fps;
+        bool every_frame;
+    };
+    for (const Case c : {Case{5, true}, Case{30, true}, Case{60, true}, Case{62, true},
+                         Case{72, false}, Case{120, false}, Case{240, false}, Case{1000, false}}) {
+        SCOPED_TRACE(c.fps);
+        int64_t drawn = 0;
+        for (uint64_t i = 0; i < c.fps * 2; ++i) {
+            const bool draws = pace_draws(origin, i, c.fps, refresh);
+            const int64_t slot = pace_offset_us(i, c.fps) / refresh;
+            const int64_t next_slot = pace_offset_us(i + 1, c.fps) / refresh;
+            EXPECT_EQ(draws, c.every_frame || slot != next_slot) << i;
+            drawn += draws ? 1 : 0;
+        }
+        const int64_t expected = c.every_frame ? c.fps * 2 : 120;
+        EXPECT_NEAR(static_cast<double>(drawn), static_cast<double>(expected), 1.0);
+    }
+    EXPECT_TRUE(pace_draws(origin, 3, 240, 0)) << "without a known refresh every frame is drawn";
+}
+
+const uint8_t kNoneHeld[256] = {};
+
+const PcKey& key(const char* code) {
+    return *pc_key_by_code(code);
+}
+
+// The record as script lines, and the keys the show holds after it, from the show's own handler.
+std::vector<std::string> record_lines() {
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < player_record_count(); ++i) {
+        char line[64];
+        const std::size_t n = format_key_event(player_record()[i], line, sizeof line);
+        lines.emplace_back(line, n > 0 ? n - 1 : 0);
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+class Player : public ::testing::Test {
+protected:
+    void TearDown() override {
+        player_stop();
+        show_reset();
+    }
+    static void start(uint32_t fps = 60, bool taps = false,
+                      const std::vector<KeyEvent>* script = nullptr) {
+        PlayerSettings settings{};
+        settings.fps = fps;
+        settings.taps = taps;
+        if (script != nullptr) {
+            settings.replay = true;
+            settings.script = script->data();
+            settings.script_count = static_cast<uint32_t>(script->size());
+        }
+        ASSERT_TRUE(player_start(settings));
+    }
+    // Presents until `frame` frames have been presented; the kind of the last present.
+    static PresentKind present_to(uint32_t frame) {
+        PresentKind kind = PresentKind::shown;
+        while (player_presents() < frame) {
+            kind = player_present();
+            player_deliver();
+        }
+        return kind;
+    }
+};
+
+TEST_F(Player, ShowKeysAreRecordedAtTheFrameOnScreenWithoutTheOnesThatChangeNothing) {
+    start();
+    present_to(5);
+    player_key(key("KeyM"), true, false);
+    player_key(key("KeyM"), true, true);  // a repeat of a held key changes nothing
+    present_to(7);
+    player_key(key("KeyM"), false, false);
+    player_key(key("KeyM"), false, false);  // nor the release of a key already up
+    player_key(key("ArrowRight"), true, false);
+    player_key(key("ArrowRight"), false, false);
+    present_to(8);
+    player_key(key("KeyM"), true, true);  // a repeat of a key that is up is a press
+    player_key(key("Pause"), true, false);
+    player_key(key("Pause"), true, true);  // Pause has no repeat, and no release
+    player_key(key("Pause"), false, false);
+    EXPECT_EQ(record_lines(), (Lines{"5 press m", "7 release m", "7 press e0:0x4D",
+                                     "7 release e0:0x4D", "8 press m", "8 press pause"}));
+    player_release_held();
+    EXPECT_EQ(record_lines().back(), "8 release m");
+}
+
+// What the player leaves out must leave the show's key tables, at every frame, as the whole
+// stream of key events would (every press, repeat and release, but Pause's repeats).
+TEST_F(Player, LeftOutEventsLeaveTheShowsKeyTablesAsTheyWere) {
+    const char* codes[] = {"KeyM",     "KeyV",  "ControlLeft", "ArrowRight",
+                           "AltRight", "Pause", "Digit1"};
+    struct Event {
+        uint32_t frame;
+        const PcKey* key;
+        bool pressed, repeat;
+    };
+    std::mt19937 random(20240611);
+    std::vector<Event> events;
+    uint32_t frame = 1;
+    for (int i = 0; i < 3000; ++i) {
+        frame += random() % 3 == 0 ? 1 : 0;
+        const PcKey* k = &key(codes[random() % std::size(codes)]);
+        const uint32_t kind = random() % 3;
+        events.push_back({frame, k, kind != 2, kind == 1});
+    }
+    start();
+    for (const Event& e : events) {
+        present_to(e.frame);
+        player_key(*e.key, e.pressed, e.repeat);
+    }
+    const uint32_t last = frame;
+
+    struct Tables {
+        std::array<uint8_t, 256> state, armed;
+        std::array<uint8_t, 16> ring;
+        uint8_t ring_pos;
+        bool operator==(const Tables&) const = default;
+    };
+    auto fresh_tables = [] {
+        keyboard_state = KeyboardState{};
+        keyboard_install();
+        keyboard_remove();
+    };
+    auto tables = [] {
+        Tables t;
+        std::copy(std::begin(keyboard_state.key_state), std::end(keyboard_state.key_state),
+                  t.state.begin());
+        std::copy(std::begin(keyboard_state.key_armed), std::end(keyboard_state.key_armed),
+                  t.armed.begin());
+        std::copy(std::begin(keyboard_state.key_ring), std::end(keyboard_state.key_ring),
+                  t.ring.begin());
+        t.ring_pos = keyboard_state.key_ring_pos;
+        return t;
+    };
+    std::vector<Tables> raw, recorded;
+    fresh_tables();
+    std::size_t next = 0;
+    for (uint32_t f = 1; f <= last; ++f) {
+        for (; next < events.size() && events[next].frame == f; ++next) {
+            // Pause has no typematic repeat on a PC keyboard.
+            if (events[next].key->prefix == 0xE1 && events[next].repeat) continue;
+            uint8_t bytes[kPcKeyMaxBytes];
+            const std::size_t n = pc_key_bytes(*events[next].key, events[next].pressed, bytes);
+            for (std::size_t b = 0; b < n; ++b) keyboard_interrupt(bytes[b]);
+        }
+        raw.push_back(tables());
+    }
+    fresh_tables();
+    next = 0;
+    for (uint32_t f = 1; f <= last; ++f) {
+        for (; next < player_record_count() && player_record()[next].frame == f; ++next) {
+            const KeyEvent& e = player_record()[next];
+            for (uint8_t b = 0; b < e.byte_count; ++b) keyboard_interrupt(e.bytes[b]);
+        }
+        recorded.push_back(tables());
+    }
+    ASSERT_EQ(raw.size(), recorded.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        ASSERT_TRUE(raw[i] == recorded[i]) << "frame " << i + 1;
+    EXPECT_LT(player_record_count(), events.size()) << "nothing was left out";
+}
+
+TEST_F(Player, TapsHoldAPressForExactlyOneFrame) {
+    start(60, true);
+    present_to(3);
+    player_key(key("KeyM"), true, false);
+    player_key(key("KeyM"), true, true);    // repeats do not flicker the effect
+    player_key(key("KeyM"), false, false);  // the player releases it
+    present_to(4);
+    player_key(key("KeyM"), true, false);
+    present_to(6);
+    player_key(key("KeyV"), true, false);
+    player_toggle_taps();  // off: the tap under way still ends a frame later
+    EXPECT_FALSE(player_taps());
+    present_to(7);
+    player_key(key("KeyV"), true, false);
+    present_to(10);
+    player_key(key("KeyV"), false, false);
+    EXPECT_EQ(record_lines(), (Lines{"3 press m", "4 release m", "4 press m", "5 release m",
+                                     "6 press v", "7 release v", "7 press v", "10 release v"}));
+}
+
+TEST_F(Player, SeekCutsTheRecordAndReleasesWhatTheViewerNoLongerHolds) {
+    start();
+    present_to(10);
+    player_key(key("KeyV"), true, false);
+    present_to(15);
+    player_key(key("KeyN"), true, false);
+    present_to(20);
+    player_key(key("KeyN"), false, false);
+    present_to(25);
+    player_key(key("KeyS"), true, false);
+    present_to(30);
+    uint8_t physical[256] = {};
+    physical[key("KeyV").make] = 1;  // V still down, S let go
+    player_seek(18, physical);
+    EXPECT_TRUE(player_hidden());
+    EXPECT_TRUE(player_music_paused());
+    EXPECT_EQ(record_lines(), (Lines{"10 press v", "15 press n", "18 release n"}));
+    // The show winds down unseen; keys pressed meanwhile belong to the frame sought.
+    EXPECT_EQ(player_present(), PresentKind::hidden);
+    player_key(key("KeyM"), true, false);
+    EXPECT_EQ(record_lines().back(), "18 press m");
+    // A second seek before the run is back moves the target.
+    player_seek(12, physical);
+    EXPECT_EQ(record_lines(), (Lines{"10 press v"}));
+
+    EXPECT_TRUE(player_run_ended(nullptr));
+    EXPECT_EQ(player_presents(), 0u);
+    for (uint32_t frame = 1; frame < 12; ++frame) EXPECT_EQ(player_present(), PresentKind::hidden);
+    EXPECT_EQ(player_present(), PresentKind::arrived);
+    EXPECT_FALSE(player_hidden());
+    double seconds = -1;
+    EXPECT_TRUE(player_take_music_position(&seconds));
+    EXPECT_DOUBLE_EQ(seconds, 11.0 / 60);
+    EXPECT_FALSE(player_take_music_position(&seconds));
+    EXPECT_EQ(player_present(), PresentKind::shown);
+    EXPECT_FALSE(player_run_ended(nullptr)) << "a show that ends of itself runs again";
+}
+
+TEST_F(Player, StepsPauseTheShowAndLandOneFrameAway) {
+    start(20);
+    present_to(40);
+    player_step(1, kNoneHeld);  // a running show stops on the frame on screen
+    EXPECT_TRUE(player_paused());
+    EXPECT_TRUE(player_holds_frame());
+    player_step(1, kNoneHeld);
+    player_step(1, kNoneHeld);
+    EXPECT_FALSE(player_holds_frame());
+    EXPECT_EQ(present_to(42), PresentKind::shown);
+    EXPECT_TRUE(player_holds_frame());
+    double seconds = 0;
+    EXPECT_TRUE(player_take_music_position(&seconds));
+    EXPECT_DOUBLE_EQ(seconds, 41.0 / 20);
+
+    player_step(-1, kNoneHeld);
+    player_step(-1, kNoneHeld);  // piled up before the run is back: two frames back
+    EXPECT_TRUE(player_hidden());
+    EXPECT_FALSE(player_holds_frame());
+    EXPECT_TRUE(player_run_ended(nullptr));
+    EXPECT_EQ(present_to(40), PresentKind::arrived);
+    EXPECT_TRUE(player_paused());
+    EXPECT_TRUE(player_holds_frame());
+
+    player_restart(kNoneHeld);
+    EXPECT_TRUE(player_run_ended(nullptr));
+    EXPECT_EQ(present_to(1), PresentKind::arrived);
+    player_step(-1, kNoneHeld);  // nothing comes before the first frame
+    EXPECT_FALSE(player_hidden());
+    player_toggle_pause(0);
+    EXPECT_FALSE(player_paused());
+    EXPECT_FALSE(player_music_paused());
+}
+
+TEST_F(Player, FramesFollowTheTimetable) {
+    start(60);
+    const int64_t t0 = 5000000;
+    present_to(1);
+    EXPECT_EQ(player_pace(t0, 16667).due_us, t0);  // the first frame sets the timetable
+    present_to(2);
+    EXPECT_EQ(player_pace(t0 + 3000, 16667).due_us, t0 + 16666);
+    present_to(3);
+    EXPECT_EQ(player_pace(t0 + 40000, 16667).due_us, t0 + 33333) << "a late frame is not moved";
+    present_to(4);
+    const int64_t stalled = t0 + 2000000;
+    EXPECT_EQ(player_pace(stalled, 16667).due_us, stalled) << "a stall starts afresh";
+    present_to(5);
+    EXPECT_EQ(player_pace(stalled + 1000, 16667).due_us, stalled + 16666);
+
+    player_toggle_pause(stalled + 5000);
+    const int64_t resumed = stalled + 9000000;
+    player_toggle_pause(resumed);  // the next frame comes a frame's time after going on
+    present_to(6);
+    EXPECT_EQ(player_pace(resumed, 16667).due_us, resumed + 16666);
+
+    player_pace_step(1, resumed);
+    EXPECT_EQ(player_fps(), 120u);
+    EXPECT_STREQ(player_current_message(resumed), "pace 120 frames a second");
+    present_to(7);
+    const PaceStep seventh = player_pace(resumed, 16667);
+    EXPECT_EQ(seventh.due_us, resumed + 8333);
+    present_to(8);
+    const PaceStep eighth = player_pace(resumed + 8333, 16667);
+    EXPECT_EQ(eighth.due_us, resumed + 16666);
+    EXPECT_NE(seventh.draw, eighth.draw) << "one frame of two is drawn at twice the display's rate";
+}
+
+TEST_F(Player, PaceDisplayStepsFromTheDisplaysRate) {
+    player_set_display_rate(144);
+    start(kPaceDisplay);
+    present_to(145);
+    EXPECT_TRUE(player_pace(77, 6944).draw);
+    EXPECT_EQ(player_pace(77, 6944).due_us, 77);
+    player_step(1, kNoneHeld);
+    player_step(1, kNoneHeld);
+    present_to(146);
+    double seconds = 0;
+    EXPECT_TRUE(player_take_music_position(&seconds));
+    EXPECT_DOUBLE_EQ(seconds, 145.0 / 144);
+    player_pace_step(1, 0);
+    EXPECT_EQ(player_fps(), 240u);
+    start(kPaceDisplay);
+    player_pace_step(-1, 0);
+    EXPECT_EQ(player_fps(), 120u);
+    player_set_display_rate(0);
+}
+
+TEST_F(Player, AScriptReplacesTheKeyboardAndIsReceivedAsItsFramesCome) {
+    const std::vector<KeyEvent> script = {{0, {0x2F}, 1}, {5, {0xAF}, 1}, {9, {0x32}, 1}};
+    start(60, false, &script);
+    EXPECT_TRUE(player_replaying_script());
+    EXPECT_EQ(record_lines(), (Lines{"0 press v"}));
+    present_to(5);
+    player_key(key("KeyN"), true, false);  // the keyboard's show keys are ignored
+    EXPECT_EQ(record_lines(), (Lines{"0 press v", "5 release v"}));
+    EXPECT_EQ(player_key_script().count, 3u) << "the show is handed the whole script";
+
+    // A seek keeps the script whole.
+    present_to(12);
+    player_seek(3, kNoneHeld);
+    EXPECT_TRUE(player_run_ended(nullptr));
+    EXPECT_EQ(present_to(3), PresentKind::arrived);
+    EXPECT_EQ(record_lines(), (Lines{"0 press v"}));
+    present_to(9);
+    EXPECT_EQ(record_lines().size(), 3u);
+
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* f = open_memstream(&text, &size);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(player_write_record(f, "a test"));
+    std::fclose(f);
+    EXPECT_EQ(std::string(text, size), "# a test\n0 press v\n5 release v\n9 press m\n");
+    std::free(text);
+
+    player_viewer_closed();  // Escape reaches the show, but is not the script's
+    EXPECT_EQ(record_lines().size(), 3u);
+
+    const std::vector<KeyEvent> empty;
+    start(60, false, &empty);  // an empty script holds the keyboard back as well
+    present_to(2);
+    player_key(key("KeyN"), true, false);
+    EXPECT_EQ(player_record_count(), 0u);
+}
+
+TEST_F(Player, ClosingTheWindowIsEscapeAndTheEndOfSeeking) {
+    start();
+    present_to(7);
+    player_toggle_pause(0);
+    player_viewer_closed();
+    EXPECT_EQ(record_lines(), (Lines{"7 press esc"}));
+    EXPECT_FALSE(player_paused()) << "a closed window does not wait";
+    player_seek(3, kNoneHeld);
+    EXPECT_FALSE(player_hidden());
+    player_key(key("KeyM"), true, false);
+    EXPECT_EQ(record_lines().size(), 1u);
+    EXPECT_FALSE(player_run_ended(nullptr));
+}
+
+TEST_F(Player, OverlayTellsTheFrameTheCountersTheEffectsTheDepthAndThePace) {
+    start(30);
+    present_to(642);
+    frame_counter = 600;
+    measured_frames = 441;
+    landscape_on = 1;
+    radial_blur_on = 1;
+    video_mode.mode_info.bits_per_pixel = 32;
+    char text[256];
+    player_overlay_text(text, sizeof text);
+    EXPECT_STREQ(
+        text, "frame 642  pass 441  counter 600\nlandscape, radial blur\n32 bits  30 fps  running");
+    effect_flags = EffectFlags{};
+    video_mode.mode_info.bits_per_pixel = 16;
+    player_toggle_pause(0);
+    player_toggle_taps();
+    player_overlay_text(text, sizeof text);
+    EXPECT_STREQ(text,
+                 "frame 642  pass 441  counter 600\nno effects\n16 bits  30 fps  paused  taps");
+    char small[12];
+    EXPECT_EQ(player_overlay_text(small, sizeof small), 11u);
+    EXPECT_STREQ(small, "frame 642  ");
+}
+
+TEST_F(Player, MessagesLastTwoSecondsFromWhenTheyAreFirstShown) {
+    start();
+    player_message("hello");
+    EXPECT_STREQ(player_current_message(50000000), "hello");
+    EXPECT_STREQ(player_current_message(51999999), "hello");
+    EXPECT_EQ(player_current_message(52000000), nullptr);
+    EXPECT_EQ(player_current_message(50000000), nullptr);
+}
+
+}  // namespace
