@@ -10,32 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "driver/show_state_copy.h"
 
 extern char** environ;
 
 namespace {
-
-// The benchmarks' folder: made in the system's temporary directory on first use, with the
-// generated DATA linked in, and removed with all in it when the program ends.
-std::string made_dir;
-
-void remove_made_dir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(made_dir, ignored);
-}
-
-const std::string& bench_dir() {
-    if (made_dir.empty()) {
-        std::string path = std::filesystem::temp_directory_path() / "three-bench.XXXXXX";
-        if (mkdtemp(path.data()) == nullptr) return made_dir;
-        made_dir = path;
-        std::atexit(remove_made_dir);
-        std::error_code ignored;
-        std::filesystem::create_directory_symlink(THREE_DATA_DIR, made_dir + "/DATA", ignored);
-    }
-    return made_dir;
-}
 
 // The show's state between two passes, to start a pass again and again from the same point. The
 // passes timed here keep the mode, so the frame buffers a snapshot names stay the same blocks.

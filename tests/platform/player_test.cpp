@@ -105,6 +105,7 @@ protected:
         settings.fps = fps;
         settings.taps = taps;
         if (script != nullptr) {
+            settings.replay = true;
             settings.script = script->data();
             settings.script_count = static_cast<uint32_t>(script->size());
         }
@@ -393,6 +394,12 @@ TEST_F(Player, AScriptReplacesTheKeyboardAndIsReceivedAsItsFramesCome) {
 
     player_viewer_closed();  // Escape reaches the show, but is not the script's
     EXPECT_EQ(record_lines().size(), 3u);
+
+    const std::vector<KeyEvent> empty;
+    start(60, false, &empty);  // an empty script holds the keyboard back as well
+    present_to(2);
+    player_key(key("KeyN"), true, false);
+    EXPECT_EQ(player_record_count(), 0u);
 }
 
 TEST_F(Player, ClosingTheWindowIsEscapeAndTheEndOfSeeking) {

@@ -32,8 +32,10 @@ if [ $# -ge 2 ]; then
     ln -s "$(cd "$2" && pwd)" "$work/DATA"
 fi
 cd "$work" || exit 1
-# xvfb-run makes its own folder for the display's key; it goes in ours.
-export TMPDIR="$work"
+# xvfb-run makes its own folder for the display's key; it goes in ours, and so does every cache
+# the libraries under SDL might keep.
+export TMPDIR="$work" HOME="$work" XDG_CACHE_HOME="$work/.cache" XDG_CONFIG_HOME="$work/.config"
+export MESA_SHADER_CACHE_DISABLE=true
 
 failures=0
 fail() {
@@ -119,7 +121,8 @@ grep -q '( 801 Frames )' err.txt || fail "window run: the frame-rate line does n
 check_stderr_is_the_shows err.txt "window run"
 check_greetings_last out.txt "window run"
 
-# 2. No display at all: the show reports it, runs through without presenting and ends normally.
+# 2. No display at all: one line of the program's own first, with SDL's reason; then the show
+# reports it, runs through without presenting and ends normally.
 rm -f Error.log
 timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$program" > out.txt 2> err.txt
 status=$?
@@ -127,8 +130,11 @@ status=$?
 if ! grep -qF 'VESA ERROR : VBE-Version 2.0+ not detected     !' Error.log 2> /dev/null; then
     fail "no display: Error.log does not report the missing display"
 fi
-grep -q '^Errors detected --> ErrorLogFile$' err.txt || fail "no display: verdict missing"
-check_stderr_is_the_shows err.txt "no display"
+head -n 1 err.txt | grep -qE '^three: no display found \(.+\)$' ||
+    fail "no display: the first line is not the program's own: $(head -n 1 err.txt)"
+tail -n +2 err.txt > show-err.txt
+grep -q '^Errors detected --> ErrorLogFile$' show-err.txt || fail "no display: verdict missing"
+check_stderr_is_the_shows show-err.txt "no display"
 check_greetings_last out.txt "no display"
 
 # 3. Escape pressed as soon as the window is there, and held until the show has ended, as a

@@ -1,11 +1,7 @@
 // The window display: the shared mode list and memory framebuffer, each presented frame shown in
 // the window, scaled by whole factors, at the player's pace; the player's texts over it. While a
 // seek runs the show again unseen, nothing is drawn and the window stays as it is.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/display.h"
 #include "platform/posix/screenshot_file.h"
@@ -182,10 +178,6 @@ void vbe_frame_presented() {
     sdl_record_tick(sdl_host_now_us());
 }
 
-void sdl_display_redraw() {
-    if (showing()) draw();
-}
-
 void sdl_display_idle(bool texts_change) {
     if (!showing()) return;
     if (screenshot_wanted) {
@@ -202,6 +194,8 @@ void sdl_display_idle(bool texts_change) {
 
 void sdl_display_request_screenshot() {
     screenshot_wanted = true;
+    // A frame that stays is the framebuffer's now; otherwise the next frame drawn is taken.
+    if (player_holds_frame() && showing()) write_screenshot();
 }
 
 void vbe_restore_text_mode() {

@@ -24,9 +24,8 @@ void sdl_host_shut();
 // True once the viewer has closed the window: the show is then ending, nothing is shown any more
 // and nothing waits for the display.
 bool sdl_host_closed();
-// One refresh of the window's display, in performance counter ticks, and its rate in hertz.
+// One refresh of the window's display, in performance counter ticks.
 uint64_t sdl_host_refresh_period();
-uint32_t sdl_host_refresh_rate();
 // The performance counter in microseconds.
 int64_t sdl_host_now_us();
 
@@ -38,13 +37,11 @@ void sdl_host_wait_events(uint32_t milliseconds);
 // frame should be drawn again.
 bool sdl_host_take_redraw();
 
-// Draws the last frame shown again, with the texts over it, without pacing.
-void sdl_display_redraw();
 // Handles what the events asked of the display while the frame on screen stays (a pending
 // screenshot, a redraw); `texts_change` redraws when the texts over the picture may have changed.
 void sdl_display_idle(bool texts_change);
-// Writes the frame on screen to the screenshot folder as soon as it is known (while the frame
-// stays on screen: now; while the show runs: the next frame drawn).
+// Writes the frame on screen to the screenshot folder: while the frame stays on screen, now; while
+// the show runs (or a seek is under way), the next frame drawn. The file is named after the frame.
 void sdl_display_request_screenshot();
 
 // Keyboard: a key event with its SDL scancode (a USB HID usage). The host's own keys (Ctrl and Alt

@@ -179,12 +179,16 @@ int main(int argc, char** argv) {
             return usage_error("--keys and --record name the same file");
     }
 
-    // Without --data: ./DATA, else the DATA beside the program (a build) or installed with it.
+    // Without --data: ./DATA, else the DATA beside the program (a build) or installed with it;
+    // the folder the program started in, also when --desktop moves elsewhere.
     char data_dir[4096];
-    if (!options.data.empty())
+    if (!options.data.empty()) {
         files_set_data_dir(options.data.c_str());
-    else if (files_find_data_dir(nullptr, data_dir, sizeof data_dir))
-        files_set_data_dir(data_dir[0] == '.' && data_dir[1] == '\0' ? "" : data_dir);
+    } else if (files_find_data_dir(nullptr, data_dir, sizeof data_dir)) {
+        std::string found = data_dir;
+        if (found == ".") found = options.desktop ? absolute(".") : "";
+        files_set_data_dir(found.c_str());
+    }
 
     if (options.desktop) {
         char error[512];
@@ -196,7 +200,8 @@ int main(int argc, char** argv) {
 
     PlayerSettings settings{};
     settings.fps = options.fps;
-    settings.script = options.keys != nullptr ? script.data() : nullptr;
+    settings.replay = options.keys != nullptr;
+    settings.script = script.data();
     settings.script_count = static_cast<uint32_t>(script.size());
     settings.taps = options.taps;
     if (!player_start(settings)) return usage_error("the key script does not fit in memory");

@@ -22,7 +22,6 @@ SDL_Renderer* renderer = nullptr;
 bool closed = false;
 bool redraw_wanted = false;
 uint64_t refresh_period = 1;
-uint32_t refresh_rate = 60;
 char open_error[256] = "";
 
 void update_refresh_period() {
@@ -31,10 +30,9 @@ void update_refresh_period() {
     const int display = SDL_GetWindowDisplayIndex(window);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) rate = mode.refresh_rate;
     if (rate <= 0) rate = 60;
-    refresh_rate = static_cast<uint32_t>(rate);
-    refresh_period = SDL_GetPerformanceFrequency() / refresh_rate;
+    refresh_period = SDL_GetPerformanceFrequency() / static_cast<uint64_t>(rate);
     if (refresh_period == 0) refresh_period = 1;
-    player_set_display_rate(refresh_rate);
+    player_set_display_rate(static_cast<uint32_t>(rate));
 }
 
 void note_open_error() {
@@ -202,10 +200,6 @@ bool sdl_host_closed() {
 
 uint64_t sdl_host_refresh_period() {
     return refresh_period;
-}
-
-uint32_t sdl_host_refresh_rate() {
-    return refresh_rate;
 }
 
 int64_t sdl_host_now_us() {

@@ -196,7 +196,7 @@ bool player_start(const PlayerSettings& settings) {
     player_stop();
     player.fps = settings.fps;
     player.taps = settings.taps;
-    player.script = settings.script != nullptr;
+    player.script = settings.replay;
     for (uint32_t& from : player.tap_from) from = kNoTap;
     if (settings.script_count > 0) {
         if (!reserve(settings.script_count)) return false;

@@ -61,9 +61,10 @@ bool pace_draws(int64_t origin_us, uint64_t index, uint32_t fps, int64_t refresh
 
 struct PlayerSettings {
     uint32_t fps;            // frames a second, 1..1000, or kPaceDisplay
-    const KeyEvent* script;  // replayed instead of the keyboard's show keys (sorted by frame);
-    uint32_t script_count;   // null and 0 for none. The player keeps its own copy.
-    bool taps;               // --taps
+    bool replay;             // the show's keys come from `script`, not from the keyboard
+    const KeyEvent* script;  // sorted by frame; the player keeps its own copy
+    uint32_t script_count;
+    bool taps;  // --taps
 };
 
 // Starts afresh with these settings: no frame presented, the record holding the script (or

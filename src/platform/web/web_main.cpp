@@ -21,7 +21,7 @@ EM_JS(void, web_show_ended, (int status, int by_escape),
 EM_ASYNC_JS(void, web_wait_next_run, (), { await Module.demoHost.nextRun(); });
 
 static bool frame_hashes = false;
-static PlayerSettings settings = {60, nullptr, 0, false};
+static PlayerSettings settings = {60, false, nullptr, 0, false};
 static std::vector<KeyEvent> script;
 
 bool web_frame_hashes_enabled() {
@@ -62,9 +62,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_set_key_script(const char* text) {
     }
     events.resize(count);
     script = std::move(events);
-    // A script without events is still a script: the keyboard's show keys stay out.
-    static const KeyEvent no_events[1] = {};
-    settings.script = count > 0 ? script.data() : no_events;
+    settings.replay = true;
+    settings.script = script.data();
     settings.script_count = count;
     return error;
 }

@@ -1,0 +1,553 @@
+// The player in the window, end to end: three on a virtual X display (Xvfb), driven by xdotool
+// as a viewer would drive it, and what it showed compared with three-capture's frames for the key
+// script it recorded. Skipped where Xvfb or xdotool is missing. The source is not named
+// *_test.cpp, so the unit-test binary leaves it out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/shared/frame_hash.h"
+#include "support/capture_run.h"
+#include "support/png_reader.h"
+#include "support/temp_dir.h"
+#include "three_version.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kFrameBytes = 320 * 240 * 3;
+
+bool have(const char* program) {
+    const std::string command = std::string("command -v ") + program + " > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// One Xvfb for the whole program, on the first free display it finds; it goes when the program
+// does (also when it dies: the server gets SIGTERM then), and removes its own lock and socket.
+class VirtualDisplay : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!have("Xvfb") || !have("xdotool")) return;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            close(fds[0]);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[16] = {};
+        std::size_t got = 0;
+        while (got + 1 < sizeof number) {
+            const ssize_t n = read(fds[0], number + got, sizeof number - 1 - got);
+            if (n <= 0 || number[got + static_cast<std::size_t>(n) - 1] == '\n') {
+                if (n > 0) got += static_cast<std::size_t>(n);
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        close(fds[0]);
+        if (got > 1) display_ = std::string(":") + std::string(number, got - 1);
+    }
+    void TearDown() override {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    static const std::string& display() { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    static inline std::string display_;
+};
+
+const ::testing::Environment* const display_environment =
+    ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+
+// What the shell functions the drivers use do: start three (with its options) in the folder and
+// wait for its window, press keys, hold one, and wait for three to end (killing it after
+// `deadline` seconds). Trouble goes into driver-errors.txt; three's exit status into status.txt.
+const char* kDriverPrelude = R"(
+set -u
+start() {
+    "$THREE" "$@" > out.txt 2> err.txt &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^three$' | head -n 1)
+    if [ -z "$window" ]; then
+        echo "no window within 30 s" >> driver-errors.txt
+        return 1
+    fi
+    xdotool windowfocus --sync "$window" || echo "could not focus the window" >> driver-errors.txt
+    sleep 0.2
+}
+keys() {
+    for combo in "$@"; do
+        xdotool key "$combo" || echo "xdotool could not press $combo" >> driver-errors.txt
+        sleep 0.15
+    done
+}
+hold() {
+    xdotool keydown "$1"
+    sleep "$2"
+    xdotool keyup "$1"
+    sleep 0.1
+}
+finish() {
+    tries=$((${1:-30} * 10))
+    while kill -0 "$pid" 2> /dev/null && [ "$tries" -gt 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    if kill -0 "$pid" 2> /dev/null; then
+        echo "three did not end in time" >> driver-errors.txt
+        kill "$pid"
+    fi
+    wait "$pid"
+    echo $? > status.txt
+}
+)";
+
+struct WindowRun {
+    int status = -1;
+    std::string out, err, errors;
+};
+
+// Runs a driver script in the folder `dir` on the virtual display.
+WindowRun drive(const TempDir& dir, const std::string& body, const std::string& environment = "") {
+    write_text_file(dir.file("driver.sh"), std::string(kDriverPrelude) + body);
+    const std::string command = "cd '" + dir.path() + "' && env DISPLAY='" +
+                                VirtualDisplay::display() + "' THREE='" + THREE_WINDOW_PATH + "' " +
+                                environment + " sh driver.sh > driver-out.txt 2>&1";
+    std::system(command.c_str());
+    WindowRun run;
+    const std::string status = read_text_file(dir.file("status.txt"));
+    run.status = status.empty() ? -1 : std::atoi(status.c_str());
+    run.out = read_text_file(dir.file("out.txt"));
+    run.err = read_text_file(dir.file("err.txt"));
+    run.errors = read_text_file(dir.file("driver-errors.txt"));
+    return run;
+}
+
+struct Shot {
+    uint32_t number;  // the screenshot's own
+    uint32_t frame;   // the frame it shows, frames counted as key scripts count them
+    std::vector<uint8_t> rgb;
+};
+
+// The screenshots in the folder's screenshots/, in the order they were taken.
+std::vector<Shot> screenshots(const TempDir& dir) {
+    std::vector<Shot> shots;
+    const std::string folder = dir.file("screenshots");
+    if (!std::filesystem::is_directory(folder)) return shots;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        Shot shot{};
+        if (std::sscanf(entry.path().filename().c_str(), "three-%u-frame-%u.png", &shot.number,
+                        &shot.frame) != 2)
+            continue;
+        PngImage image;
+        std::string why;
+        EXPECT_TRUE(read_png_rgb(read_bytes(entry.path()), &image, &why))
+            << entry.path() << ": " << why;
+        EXPECT_EQ(image.width, 320);
+        EXPECT_EQ(image.height, 240);
+        shot.rgb = image.rgb;
+        shots.push_back(shot);
+    }
+    std::sort(shots.begin(), shots.end(),
+              [](const Shot& a, const Shot& b) { return a.number < b.number; });
+    return shots;
+}
+
+// Whether the screenshot is frame `frame` (counted from 1) of the capture.
+bool same_frame(const Shot& shot, const CaptureRun& capture, uint32_t frame) {
+    return frame >= 1 && frame <= capture.frames() && shot.rgb.size() == kFrameBytes &&
+           std::equal(shot.rgb.begin(), shot.rgb.end(), capture.frame(frame - 1));
+}
+
+// three-capture's frames for a key script, with the generated DATA.
+CaptureRun capture_of(const std::string& script) {
+    return run_capture(script, true, "ln -s '" THREE_DATA_DIR "' DATA");
+}
+
+// The record without its comment lines.
+std::string events_of(const std::string& script) {
+    std::string events;
+    std::size_t at = 0;
+    while (at < script.size()) {
+        std::size_t end = script.find('\n', at);
+        if (end == std::string::npos) end = script.size();
+        if (script[at] != '#') events += script.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    return events;
+}
+
+class WindowPlayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (VirtualDisplay::display().empty()) GTEST_SKIP() << "no Xvfb or xdotool";
+        std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir.file("DATA"));
+    }
+    // The run went as the driver meant it: it found and drove the window, three ended of itself.
+    void expect_clean(const WindowRun& run) {
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    TempDir dir{false};
+};
+
+// Paused, the frames stand still and so does the music; it goes on from there when the show
+// does. The music comes out of SDL's disk driver, which writes what it plays to a file.
+TEST_F(WindowPlayer, PauseStopsTheFramesAndTheMusic) {
+    const WindowRun run = drive(dir, R"(
+start --fps 20
+sleep 1.5
+keys alt+Pause ctrl+F5
+stat -c %s audio.raw > paused-at.txt
+sleep 1.5
+stat -c %s audio.raw > still-at.txt
+keys ctrl+F5 alt+Pause
+sleep 1
+keys ctrl+F5
+hold Escape 0.3
+finish
+)",
+                                "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw");
+    expect_clean(run);
+    const std::vector<Shot> shots = screenshots(dir);
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(shots[0].frame, shots[1].frame) << "frames went on while paused";
+    EXPECT_EQ(shots[0].rgb, shots[1].rgb);
+    EXPECT_GT(shots[2].frame, shots[1].frame) << "the show did not go on";
+    // At 20 frames a second, 1.5 s is about 30 frames (60 would have made it 90).
+    EXPECT_LT(shots[0].frame, 60u);
+
+    const std::vector<uint8_t> audio = read_bytes(dir.file("audio.raw"));
+    const std::size_t paused_at = std::stoul(read_text_file(dir.file("paused-at.txt")));
+    const std::size_t still_at = std::stoul(read_text_file(dir.file("still-at.txt")));
+    const std::size_t second = 48000 * 4;
+    ASSERT_GT(still_at, paused_at + second) << "the audio output stopped";
+    ASSERT_GT(audio.size(), still_at + second / 2);
+    const auto sound = [&](std::size_t from, std::size_t to) {
+        return std::any_of(audio.begin() + static_cast<std::ptrdiff_t>(from),
+                           audio.begin() + static_cast<std::ptrdiff_t>(to),
+                           [](uint8_t b) { return b != 0; });
+    };
+    EXPECT_TRUE(sound(0, paused_at)) << "no music before the pause";
+    // The output runs a little ahead of what was written when the pause came.
+    EXPECT_FALSE(sound(paused_at + second / 4, still_at)) << "music while paused";
+    EXPECT_TRUE(sound(still_at + second / 4, audio.size())) << "no music after the pause";
+}
+
+// Steps forward and back land on the frames of a straight run with the keys recorded; a key
+// pressed in a frame that a step back leaves is cut from the record (and so is what it did).
+TEST_F(WindowPlayer, StepsLandOnTheFramesOfAStraightRun) {
+    const WindowRun run = drive(dir, R"(
+start --record rec.txt --taps
+sleep 0.8
+hold n 0.1
+sleep 0.5
+keys alt+Pause ctrl+F5 ctrl+Right ctrl+Right ctrl+F5
+hold v 0.1
+keys ctrl+Right ctrl+F5 ctrl+Left ctrl+Left ctrl+Left ctrl+F5 ctrl+Left ctrl+F5 alt+Pause
+sleep 0.5
+hold Escape 0.3
+finish
+)");
+    expect_clean(run);
+    const std::vector<Shot> shots = screenshots(dir);
+    ASSERT_EQ(shots.size(), 5u);
+    const uint32_t f = shots[0].frame;
+    const uint32_t expected[] = {f, f + 2, f + 3, f, f - 1};
+    for (std::size_t i = 0; i < shots.size(); ++i) EXPECT_EQ(shots[i].frame, expected[i]) << i;
+
+    const std::string record = read_text_file(dir.file("rec.txt"));
+    EXPECT_NE(record.find(" press n\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find(" press v\n"), std::string::npos) << "the cut frames' keys stayed";
+    const CaptureRun capture = capture_of(record);
+    ASSERT_EQ(capture.status, 0) << capture.err;
+    for (const std::size_t i : {0u, 1u, 3u, 4u})
+        EXPECT_TRUE(same_frame(shots[i], capture, shots[i].frame)) << "screenshot " << i;
+    EXPECT_EQ(shots[0].rgb, shots[3].rgb);
+    // The frame after V was pressed is not the recorded run's: V was taken back.
+    EXPECT_FALSE(same_frame(shots[2], capture, shots[2].frame));
+}
+
+// Ctrl+Home starts again from the first frame, running or paused, and the record with it.
+TEST_F(WindowPlayer, FirstFrameAgain) {
+    const WindowRun run = drive(dir, R"(
+start --record rec.txt
+sleep 1
+hold m 0.2
+keys ctrl+Home
+sleep 0.5
+keys alt+Pause ctrl+F5 ctrl+Home ctrl+F5 alt+Pause
+sleep 1.5
+hold Escape 0.3
+finish
+)");
+    expect_clean(run);
+    const std::vector<Shot> shots = screenshots(dir);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_GT(shots[0].frame, 10u) << "the restart did not run on";
+    EXPECT_EQ(shots[1].frame, 1u);
+    const std::string record = read_text_file(dir.file("rec.txt"));
+    EXPECT_EQ(record.find(" m\n"), std::string::npos) << "the keys before the restart stayed";
+    const CaptureRun capture = capture_of(record);
+    ASSERT_EQ(capture.status, 0) << capture.err;
+    for (const Shot& shot : shots)
+        EXPECT_TRUE(same_frame(shot, capture, shot.frame)) << shot.number;
+}
+
+// The test that matters most: a run recorded from key presses, paused for a screenshot, and
+// replayed by three-capture, which shows that very frame; replayed in the window, the recorded
+// keys give the same run, whatever the keyboard does meanwhile.
+TEST_F(WindowPlayer, RecordedRunReplaysInTheCaptureAndInTheWindow) {
+    const WindowRun recorded = drive(dir, R"(
+start --record rec.txt
+sleep 0.7
+hold v 0.15
+sleep 0.3
+hold 1 0.4
+hold r 0.1
+sleep 0.3
+hold n 0.1
+sleep 0.2
+keys alt+Pause ctrl+F5 alt+Pause
+sleep 0.4
+hold Escape 0.3
+finish
+)");
+    expect_clean(recorded);
+    const std::vector<Shot> shots = screenshots(dir);
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string record = read_text_file(dir.file("rec.txt"));
+    const CaptureRun capture = capture_of(record);
+    ASSERT_EQ(capture.status, 0) << capture.err;
+    EXPECT_TRUE(same_frame(shots[0], capture, shots[0].frame)) << "frame " << shots[0].frame;
+    std::vector<uint32_t> found;
+    for (uint32_t frame = 1; frame <= capture.frames(); ++frame)
+        if (same_frame(shots[0], capture, frame)) found.push_back(frame);
+    EXPECT_NE(std::find(found.begin(), found.end(), shots[0].frame), found.end());
+    // The show ended at the recorded Escape, after the screenshot's frame.
+    EXPECT_GT(capture.frames(), shots[0].frame);
+    EXPECT_LT(capture.frames(), 600u);
+
+    std::filesystem::remove_all(dir.file("screenshots"));
+    const WindowRun replayed = drive(dir, R"(
+start --keys rec.txt --record again.txt
+sleep 0.5
+hold c 0.3
+keys alt+Pause ctrl+F5 alt+Pause
+finish
+)");
+    expect_clean(replayed);
+    EXPECT_EQ(events_of(read_text_file(dir.file("again.txt"))), events_of(record));
+    const std::vector<Shot> replay_shots = screenshots(dir);
+    ASSERT_EQ(replay_shots.size(), 1u);
+    EXPECT_TRUE(same_frame(replay_shots[0], capture, replay_shots[0].frame))
+        << "frame " << replay_shots[0].frame;
+}
+
+// The overlay and the help are drawn over the picture in the window, never into the frames:
+// screenshots stay the show's frames, and without them the window shows the frame itself.
+TEST_F(WindowPlayer, OverlayAndHelpStayOutOfTheFrames) {
+    if (!have("ffmpeg")) GTEST_SKIP() << "no ffmpeg to look at the window";
+    const WindowRun run = drive(dir, R"(
+start
+sleep 0.5
+keys ctrl+F2 ctrl+F1 alt+Pause ctrl+F5
+sleep 2.5
+eval $(xdotool getwindowgeometry --shell "$window")
+grab() {
+    ffmpeg -v error -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
+        -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$1" || echo "no grab" >> driver-errors.txt
+}
+grab with-texts.rgb
+echo "$WIDTH $HEIGHT" > size.txt
+keys ctrl+F2 ctrl+F1
+sleep 0.5
+grab without-texts.rgb
+keys alt+Pause
+hold Escape 0.3
+finish
+)");
+    expect_clean(run);
+    const std::vector<Shot> shots = screenshots(dir);
+    ASSERT_EQ(shots.size(), 1u);
+    const CaptureRun capture = capture_of("");
+    ASSERT_EQ(capture.status, 0) << capture.err;
+    EXPECT_TRUE(same_frame(shots[0], capture, shots[0].frame)) << "the texts got into the frame";
+
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(read_text_file(dir.file("size.txt")).c_str(), "%d %d", &width, &height),
+              2);
+    ASSERT_EQ(width, 960) << "the window did not open at three times the frame";
+    ASSERT_EQ(height, 720);
+    // The frame three times enlarged, as the window shows it.
+    std::vector<uint8_t> scaled(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                scaled[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+                    shots[0].rgb[(static_cast<std::size_t>(y / 3) * 320 + x / 3) * 3 + c];
+    EXPECT_TRUE(read_bytes(dir.file("without-texts.rgb")) == scaled)
+        << "the window does not show the frame as it is";
+    EXPECT_FALSE(read_bytes(dir.file("with-texts.rgb")) == scaled) << "no texts over the frame";
+}
+
+// Ctrl+F3 switches taps on and off while the show runs: a held key reaches the show for one
+// frame with taps on, for as long as it is held with them off.
+TEST_F(WindowPlayer, TapsSwitchWhileRunning) {
+    const WindowRun run = drive(dir, R"(
+start --record rec.txt
+sleep 0.5
+keys ctrl+F3
+hold s 0.3
+keys ctrl+F3
+hold p 0.3
+hold Escape 0.3
+finish
+)");
+    expect_clean(run);
+    std::map<std::string, std::vector<uint32_t>> frames;  // "press s" -> its frames
+    const std::string record = read_text_file(dir.file("rec.txt"));
+    std::size_t at = 0;
+    while (at < record.size()) {
+        const std::size_t end = record.find('\n', at);
+        const std::string line = record.substr(at, end - at);
+        at = end + 1;
+        unsigned frame = 0;
+        char action[16], key[16];
+        if (line[0] != '#' && std::sscanf(line.c_str(), "%u %15s %15s", &frame, action, key) == 3)
+            frames[std::string(action) + " " + key].push_back(frame);
+    }
+    ASSERT_EQ(frames["press s"].size(), 1u) << record;
+    ASSERT_EQ(frames["release s"].size(), 1u) << record;
+    EXPECT_EQ(frames["release s"][0], frames["press s"][0] + 1) << record;
+    ASSERT_EQ(frames["press p"].size(), 1u) << record;
+    ASSERT_EQ(frames["release p"].size(), 1u) << record;
+    EXPECT_GT(frames["release p"][0], frames["press p"][0] + 5) << record;
+}
+
+// The command line: what ends at once, and the show's files wherever it runs.
+TEST(WindowCommandLine, HelpVersionAndMistakes) {
+    const TempDir dir(false);
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* out_start;  // standard output starts so ("" for nothing at all)
+        const char* err;        // standard error is this one line ("" for nothing)
+    };
+    const std::string version = std::string("three ") + THREE_VERSION + "\n";
+    const Case cases[] = {
+        {"--help", 0, "usage: three [--fps N|display]", ""},
+        {"-h", 0, "usage: three [--fps N|display]", ""},
+        {"--version", 0, version.c_str(), ""},
+        {"--bogus", 2, "", "three: unknown option '--bogus' (see --help)\n"},
+        {"--fps", 2, "", "three: option '--fps' needs a value\n"},
+        {"--fps 0", 2, "", "three: --fps takes a whole number from 1 to 1000, or display\n"},
+        {"--fps 1001", 2, "", "three: --fps takes a whole number from 1 to 1000, or display\n"},
+        {"--fps=-5", 2, "", "three: --fps takes a whole number from 1 to 1000, or display\n"},
+        {"--fps 30x", 2, "", "three: --fps takes a whole number from 1 to 1000, or display\n"},
+        {"show", 2, "", "three: unexpected argument 'show' (see --help)\n"},
+        {"--keys missing.txt", 2, "",
+         "three: cannot read key script 'missing.txt': No such file or directory\n"},
+        {"--keys bad.txt", 2, "", "three: bad.txt: line 2: expected 'press' or 'release'\n"},
+        {"--keys good.txt --record good.txt", 2, "",
+         "three: --keys and --record name the same file\n"},
+    };
+    write_text_file(dir.file("bad.txt"), "1 press m\n2 push m\n");
+    write_text_file(dir.file("good.txt"), "1 press m\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command = "cd '" + dir.path() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + THREE_WINDOW_PATH +
+                                    "' " + c.arguments + " > out.txt 2> err.txt < /dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+        const std::string out = read_text_file(dir.file("out.txt"));
+        EXPECT_EQ(out.rfind(c.out_start, 0), 0u) << out;
+        if (c.out_start[0] == '\0') {
+            EXPECT_EQ(out, "");
+        }
+        EXPECT_EQ(read_text_file(dir.file("err.txt")), c.err);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("Error.log"))) << "the show started";
+    }
+    // The help names every option.
+    const std::string help_command =
+        "'" + std::string(THREE_WINDOW_PATH) + "' --help > '" + dir.file("help.txt") + "'";
+    ASSERT_EQ(std::system(help_command.c_str()), 0);
+    const std::string help = read_text_file(dir.file("help.txt"));
+    for (const char* option :
+         {"--fps", "--keys", "--record", "--taps", "--data", "--desktop", "--help", "--version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// Without a display (a quick run: nothing is shown, only the 2-second pause takes time): the
+// program's own line first, then the show as without a display adapter; --data names the folder
+// the show reads, --desktop the folder it writes its log into, and a record that cannot be
+// written stops everything before the show.
+TEST(WindowCommandLine, DataDesktopAndRecordWithoutADisplay) {
+    const TempDir dir(false);
+    std::filesystem::create_directories(dir.file("elsewhere"));
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir.file("elsewhere/DATA"));
+    std::filesystem::create_directories(dir.file("empty"));
+    std::filesystem::create_directories(dir.file("home"));
+    const auto run = [&](const std::string& arguments, const std::string& environment) {
+        const std::string command = "cd '" + dir.path() + "/home' && env -u DISPLAY -u " +
+                                    "WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy HOME='" + dir.path() +
+                                    "/home' " + environment + " '" + THREE_WINDOW_PATH + "' " +
+                                    arguments + " > ../out.txt 2> ../err.txt < /dev/null";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    EXPECT_EQ(run("--data ../elsewhere --record ../rec.txt", "XDG_STATE_HOME="), 0);
+    std::string err = read_text_file(dir.file("err.txt"));
+    EXPECT_EQ(err.rfind("three: no display found (", 0), 0u) << err;
+    EXPECT_EQ(err.find("FILE ERROR"), std::string::npos) << "--data was not read: " << err;
+    EXPECT_NE(read_text_file(dir.file("home/Error.log")).find("VESA ERROR"), std::string::npos);
+    EXPECT_EQ(read_text_file(dir.file("rec.txt")).rfind("# three ", 0), 0u);
+
+    EXPECT_EQ(run("--data ../empty --desktop", "XDG_STATE_HOME='" + dir.path() + "/state'"), 0);
+    err = read_text_file(dir.file("err.txt"));
+    EXPECT_NE(err.find("FILE ERROR"), std::string::npos) << "an empty DATA gave no errors";
+    EXPECT_NE(read_text_file(dir.file("state/three/Error.log")).find("FILE ERROR"),
+              std::string::npos);
+
+    std::filesystem::remove(dir.file("home/Error.log"));
+    EXPECT_EQ(run("--record ../missing/rec.txt", ""), 1);
+    EXPECT_EQ(read_text_file(dir.file("err.txt")).rfind("three: cannot write the record", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("home/Error.log"))) << "the show started";
+}
+
+}  // namespace
