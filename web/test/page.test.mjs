@@ -376,7 +376,7 @@ async function startAndWait(page, frames) {
 
 describe('the player in the page', () => {
   test('pause stops the frames and the music on a frame of the straight run; Alt+Pause and ' +
-       'the button go on', async () => {
+       'the button go on; a seek moves the music to its frame', async () => {
     const hashes = await straight();
     const { page, record } = await openPage('?hashes=1');
     await startAndWait(page, 90);
@@ -400,6 +400,16 @@ describe('the player in the page', () => {
     await page.waitForFunction((f) => window.demo.frame > f + 30, paused.frame);
     await page.waitForFunction((s) => window.demo.audioSeconds > s + 0.3, paused.audioSeconds);
     assert.equal((await playerState(page)).audio, 'playing');
+    // A seek moves the music to the frame's time at the pace of the moment.
+    for (const [slower, fps] of [[0, 60], [1, 30]]) {
+      for (let i = 0; i < slower; ++i) await page.click('#slower');
+      await page.waitForFunction((n) => window.demo.fps === n, fps);
+      const landed = await seekOnTimeline(page, 601);
+      const seconds = (landed - 1) / fps;
+      await page.waitForFunction(
+          (s) => window.demo.audioSeconds >= s - 0.05 && window.demo.audioSeconds < s + 1.5,
+          seconds, { timeout: 5000 });
+    }
     await pressChord(page, 'Alt', 'Pause');
     await page.waitForFunction(() => window.demo.paused);
     assert.deepEqual(await framesUnlike(page, hashes), []);
@@ -567,10 +577,10 @@ describe('the player in the page', () => {
     assert.deepEqual(record.errors, []);
     await page.close();
 
-    // The link replays the run; the viewer's show keys do not change it.
+    // The link replays the run, at any pace; the viewer's show keys do not change it.
     const url = new URL(link);
     assert.equal(url.origin + url.pathname, `${base}index.html`);
-    const replay = await openPage(`${url.search}&hashes=1`);
+    const replay = await openPage(`${url.search}&hashes=1&fps=display`);
     await replay.page.click('#overlay');
     await replay.page.waitForFunction(() => window.demo.frame >= 20);
     assert.match(await replay.page.locator('#status').textContent(), /Replaying/);
@@ -583,6 +593,19 @@ describe('the player in the page', () => {
     assert.equal(await recordText(replay.page), keys);
     assert.deepEqual(replay.record.errors, []);
     await replay.page.close();
+  });
+
+  test('the link of a run without keys keeps the keyboard\'s show keys out too', async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage(`?keys=${encodeURIComponent('# no keys\n')}&hashes=1`);
+    await startAndWait(page, 10);
+    await holdKey(page, 'KeyN', 60);
+    await holdKey(page, 'KeyP', 60);
+    await page.waitForFunction(() => window.demo.frame >= 60);
+    assert.deepEqual(await page.evaluate(() => window.demo.keyBytes), []);
+    assert.deepEqual(await framesUnlike(page, hashes), []);
+    assert.deepEqual(record.errors, []);
+    await page.close();
   });
 
   test('pace, taps, the overlay, the help and the messages: the player\'s texts over the canvas, ' +
