@@ -100,10 +100,6 @@ EMSCRIPTEN_KEEPALIVE int web_help_on() {
     return player_help_on() ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int web_replaying_script() {
-    return player_replaying_script() ? 1 : 0;
-}
-
 EMSCRIPTEN_KEEPALIVE const char* web_overlay_text() {
     static char text[512];
     player_overlay_text(text, sizeof text);
