@@ -6,6 +6,9 @@
 // page resolves it. The page resolves a pending wait early whenever the viewer acts (a host key,
 // a control), so that a pause or a seek takes effect at once. While the player is hidden (a seek
 // winds the run down or replays it unseen) nothing waits at all.
+//
+// The JavaScript in EM_JS bodies avoids `!==`, `===` and `=>`: clang-format splits them into
+// tokens the JavaScript minifier cannot read.
 #pragma once
 #include <cstdint>
 
