@@ -6,26 +6,17 @@
 // web/test/artifacts/.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import {
+  canvasHash, launchBrowser, openPage as openPageIn, rgbaHash, runCapture, seekOnTimeline,
+  serveSite, site, waitForEnd,
+} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
-const site = path.resolve(process.env.THREE_WEB_SITE || path.join(root, 'build-web/site'));
-const capture = path.resolve(process.env.THREE_CAPTURE ||
-                             path.join(root, 'build-web/native/three-capture'));
 const artifacts = path.join(here, 'artifacts');
-const frameBytes = 320 * 240 * 3;
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-}
 
 // ---- what the show writes ------------------------------------------------------------------
 
@@ -35,100 +26,10 @@ let reference;
 
 const frameRateLine = / Message -->  \d+\.\d{6} Frames pro second \( (\d+) Frames \)  $/;
 
-// ---- 64-bit FNV-1a over RGB24 frames, in 16-bit limbs ---------------------------------------
-
-// The same hash as the desktop tests' frame_hash (tests/support/capture_run.cpp): FNV's offset
-// basis 0xcbf29ce484222325 and prime 0x100000001b3 = 2^40 + 0x1b3.
-function fnv1aHex(bytes, offset, length) {
-  let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
-  for (let i = offset, end = offset + length; i < end; ++i) {
-    h0 ^= bytes[i];
-    const r0 = h0 * 0x1b3;
-    const r1 = h1 * 0x1b3 + (r0 >>> 16);
-    const r2 = h2 * 0x1b3 + h0 * 0x100 + (r1 >>> 16);
-    const r3 = h3 * 0x1b3 + h1 * 0x100 + (r2 >>> 16);
-    h0 = r0 & 0xffff;
-    h1 = r1 & 0xffff;
-    h2 = r2 & 0xffff;
-    h3 = r3 & 0xffff;
-  }
-  const hex = (v) => v.toString(16).padStart(4, '0');
-  return hex(h3) + hex(h2) + hex(h1) + hex(h0);
-}
-
-// The desktop capture of a key script, in a fresh folder under the system's temporary folder
-// holding the page's DATA; the folder is removed whatever happens.
-async function runCapture(script) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'three-web-capture-'));
-  try {
-    const dataSource = path.join(site, '..', 'DATA_SOURCE');
-    const data = fs.existsSync(dataSource) ? fs.readFileSync(dataSource, 'utf8').trim() : '';
-    if (data !== '') fs.symlinkSync(data, path.join(dir, 'DATA'));
-    fs.writeFileSync(path.join(dir, 'keys.txt'), script);
-    return await new Promise((resolve, reject) => {
-      const child = spawn(capture, ['--keys', 'keys.txt', '--raw', '-'], { cwd: dir });
-      const hashes = [];
-      let carry = Buffer.alloc(0);
-      child.stdout.on('data', (chunk) => {
-        let buffer = carry.length ? Buffer.concat([carry, chunk]) : chunk;
-        let at = 0;
-        for (; at + frameBytes <= buffer.length; at += frameBytes) {
-          hashes.push(fnv1aHex(buffer, at, frameBytes));
-        }
-        carry = Buffer.from(buffer.subarray(at));
-      });
-      let stderr = '';
-      child.stderr.on('data', (chunk) => { stderr += chunk; });
-      child.on('error', reject);
-      child.on('close', (status) => {
-        const log = fs.existsSync(path.join(dir, 'Error.log'))
-                        ? fs.readFileSync(path.join(dir, 'Error.log'), 'latin1') : null;
-        // The greeting block follows the last frame on the same stream.
-        resolve({ status, hashes, stdoutTail: carry.toString('latin1'), stderr, log });
-      });
-    });
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-// ---- a static server on the loopback interface, for the site folder only --------------------
-
-const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
-};
-
-// Every path the server was asked for, worklet modules included (the page's own request
-// events do not show those).
-const served = [];
-
-function serveSite() {
-  const server = http.createServer((req, res) => {
-    const pathname = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
-    served.push(pathname);
-    const file = path.join(site, pathname === '/' ? 'index.html' : pathname);
-    if (!file.startsWith(site + path.sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (error, body) => {
-      if (error) {
-        res.writeHead(404).end();
-        return;
-      }
-      const type = types[path.extname(file)] || (path.basename(file) === 'LICENSE'
-                                                      ? 'text/plain; charset=utf-8'
-                                                      : 'application/octet-stream');
-      res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store' }).end(body);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 // ---- the browser ----------------------------------------------------------------------------
 
 let server;
+let served;
 let base;
 let browser;
 
@@ -142,13 +43,8 @@ before(async () => {
                 banner: escape.log.slice(0, escape.log.indexOf('\n\n') + 2) };
   assert.ok(reference.greetings.length > 0 && reference.banner.length > 2);
   fs.mkdirSync(artifacts, { recursive: true });
-  server = await serveSite();
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  ({ server, served, base } = await serveSite());
+  browser = await launchBrowser();
 });
 
 after(async () => {
@@ -156,56 +52,14 @@ after(async () => {
   if (server) server.close();
 });
 
-// A fresh page that records what it logs, what it asks for and what failed.
-async function openPage(query = '') {
-  const page = await browser.newPage({ viewport: { width: 1100, height: 900 } });
-  const record = { errors: [], requests: [], outside: [], failed: [] };
-  page.on('console', (message) => {
-    if (message.type() === 'error') record.errors.push(message.text());
-  });
-  page.on('pageerror', (error) => record.errors.push(`uncaught: ${error.message}`));
-  page.on('requestfailed', (request) => record.failed.push(request.url()));
-  page.on('response', (response) => {
-    if (response.status() >= 400) record.failed.push(`${response.status()} ${response.url()}`);
-  });
-  // Anything the page asks for outside its folder is refused and noted.
-  await page.route('**/*', (route) => {
-    const url = route.request().url();
-    record.requests.push(url);
-    if (url.startsWith(base)) return route.continue();
-    record.outside.push(url);
-    return route.abort();
-  });
-  await page.goto(base + 'index.html' + query);
-  await page.waitForFunction(() => window.demo && window.demo.phase !== 'loading', null,
-                             { timeout: 30000 });
-  return { page, record };
-}
-
-// The canvas as RGB24 and its hash, as the page shows it.
-async function canvasHash(page) {
-  const rgba = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return Array.from(data);
-  });
-  const rgb = new Uint8Array(rgba.length / 4 * 3);
-  for (let i = 0, j = 0; i < rgba.length; i += 4) {
-    rgb[j++] = rgba[i];
-    rgb[j++] = rgba[i + 1];
-    rgb[j++] = rgba[i + 2];
-  }
-  return fnv1aHex(rgb, 0, rgb.length);
+function openPage(query = '', contextOptions = {}) {
+  return openPageIn(browser, base, query, contextOptions);
 }
 
 async function holdKey(page, key, milliseconds = 150) {
   await page.keyboard.down(key);
   await page.waitForTimeout(milliseconds);
   await page.keyboard.up(key);
-}
-
-function waitForEnd(page, timeout = 90000) {
-  return page.waitForFunction(() => window.demo.phase === 'ended', null, { timeout });
 }
 
 describe('the page', () => {
@@ -249,14 +103,8 @@ describe('the page', () => {
       return { rgba: Array.from(data), last: window.demo.hashes[window.demo.hashes.length - 1],
                presented: window.demo.framesPresented, hashes: window.demo.hashes.length };
     });
-    const rgb = new Uint8Array(sample.rgba.length / 4 * 3);
-    for (let i = 0, j = 0; i < sample.rgba.length; i += 4) {
-      rgb[j++] = sample.rgba[i];
-      rgb[j++] = sample.rgba[i + 1];
-      rgb[j++] = sample.rgba[i + 2];
-    }
     assert.equal(sample.hashes, sample.presented);
-    assert.equal(fnv1aHex(rgb, 0, rgb.length), sample.last, 'the canvas is not the last frame');
+    assert.equal(rgbaHash(sample.rgba), sample.last, 'the canvas is not the last frame');
     // The music plays, through the player in the page's own folder.
     await page.waitForFunction(() => window.demo.audioSeconds > 1, null, { timeout: 15000 });
     assert.equal(await page.evaluate(() => window.demo.audio), 'playing');
@@ -425,6 +273,429 @@ describe('the page', () => {
     assert.match(demo.scriptError, /line 2/);
     assert.equal(demo.framesPresented, 0);
     assert.match(await page.locator('#status').textContent(), /Key script: line 2/);
+    await page.close();
+  });
+});
+
+// ---- the player -----------------------------------------------------------------------------
+
+// The frames of a straight run without keys, from the desktop capture (made once).
+let straightRun = null;
+async function straight() {
+  if (!straightRun) {
+    straightRun = await runCapture('');
+    assert.equal(straightRun.status, 0, straightRun.stderr);
+    assert.equal(straightRun.hashes.length, 1201);
+  }
+  return straightRun.hashes;
+}
+
+// What the page shows of the player, and of the music, now.
+function playerState(page) {
+  return page.evaluate(() => {
+    const { frame, paused, fps, framesPresented, audio, audioSeconds, phase } = window.demo;
+    return { frame, paused, fps, framesPresented, audio, audioSeconds, phase };
+  });
+}
+
+async function pressChord(page, modifier, key) {
+  await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  await page.keyboard.up(modifier);
+}
+
+// The frames the page has shown that differ from `hashes` (hashes[F - 1] is frame F's), as
+// "frame: page hash" texts; `keep(frame, index)` picks the shown frames to compare.
+async function framesUnlike(page, hashes, keep = () => true) {
+  const { frames, shown } = await page.evaluate(
+      () => ({ frames: window.demo.frames, shown: window.demo.hashes }));
+  const unlike = [];
+  for (let i = 0; i < frames.length; ++i) {
+    if (keep(frames[i], i) && shown[i] !== hashes[frames[i] - 1]) {
+      unlike.push(`${frames[i]}: ${shown[i]}`);
+    }
+  }
+  return unlike;
+}
+
+// The pixels of an 8-bit RGB or RGBA PNG without interlace (what a canvas saves), as RGBA.
+function decodePng(file) {
+  assert.equal(file.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n');
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  for (let at = 8; at < file.length;) {
+    const length = file.readUInt32BE(at);
+    const type = file.toString('latin1', at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'bit depth');
+      assert.equal(body[12], 0, 'interlace');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      assert.ok(channels, `colour type ${body[9]}`);
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = new Uint8Array(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? rows[y * stride + x - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
+                    : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const predictor = [0, a, b, (a + b) >> 1, paeth][filter];
+      rows[y * stride + x] = (line[x] + predictor) & 0xff;
+    }
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    for (let k = 0; k < 3; ++k) rgba[i * 4 + k] = rows[i * channels + k];
+    rgba[i * 4 + 3] = channels === 4 ? rows[i * 4 + 3] : 255;
+  }
+  return { width, height, rgba };
+}
+
+// The page's text of the keys the show has received (what Copy link and Download keys give).
+function recordText(page) {
+  return page.evaluate(() => window.Module.UTF8ToString(window.Module._web_record_text()));
+}
+
+async function startAndWait(page, frames) {
+  await page.click('#overlay');
+  await page.waitForFunction((n) => window.demo.frame >= n, frames, { timeout: 30000 });
+}
+
+describe('the player in the page', () => {
+  test('pause stops the frames and the music on a frame of the straight run; Alt+Pause and ' +
+       'the button go on; a seek moves the music to its frame', async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage('?hashes=1');
+    await startAndWait(page, 90);
+    await page.waitForFunction(() => window.demo.audioSeconds > 0.5, null, { timeout: 15000 });
+    await pressChord(page, 'Alt', 'Pause');
+    await page.waitForFunction(() => window.demo.paused);
+    await page.waitForTimeout(200);  // a position the worklet sent before it paused
+    const paused = await playerState(page);
+    await page.waitForTimeout(800);
+    const later = await playerState(page);
+    assert.equal(later.frame, paused.frame, 'frames went on while paused');
+    assert.equal(later.framesPresented, paused.framesPresented);
+    assert.equal(later.audioSeconds, paused.audioSeconds, 'the music went on while paused');
+    assert.equal(later.audio, 'paused');
+    assert.equal(await canvasHash(page), hashes[paused.frame - 1]);
+    assert.equal(await page.locator('#pause').textContent(), 'Play');
+    // Alt reached the show; Pause, the host's, did not.
+    assert.deepEqual(await page.evaluate(() => window.demo.keyBytes), [0x38, 0xb8]);
+
+    await page.click('#pause');
+    await page.waitForFunction((f) => window.demo.frame > f + 30, paused.frame);
+    await page.waitForFunction((s) => window.demo.audioSeconds > s + 0.3, paused.audioSeconds);
+    assert.equal((await playerState(page)).audio, 'playing');
+    // A seek moves the music to the frame's time at the pace of the moment.
+    for (const [slower, fps] of [[0, 60], [1, 30]]) {
+      for (let i = 0; i < slower; ++i) await page.click('#slower');
+      await page.waitForFunction((n) => window.demo.fps === n, fps);
+      const landed = await seekOnTimeline(page, 601);
+      const seconds = (landed - 1) / fps;
+      await page.waitForFunction(
+          (s) => window.demo.audioSeconds >= s - 0.05 && window.demo.audioSeconds < s + 1.5,
+          seconds, { timeout: 5000 });
+    }
+    await pressChord(page, 'Alt', 'Pause');
+    await page.waitForFunction(() => window.demo.paused);
+    assert.deepEqual(await framesUnlike(page, hashes), []);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  test('steps and seeks land on the frames of the straight run, and the panel shows none of ' +
+       'the runs a seek hides', async (t) => {
+    const hashes = await straight();
+    const { page, record } = await openPage('?hashes=1');
+    await startAndWait(page, 30);
+    await page.click('#pause');
+    await page.waitForFunction(() => window.demo.paused);
+    const from = (await playerState(page)).frame;
+    const steps = [
+      [() => pressChord(page, 'Control', 'ArrowRight'), 1],
+      [() => pressChord(page, 'Control', 'ArrowRight'), 2],
+      [() => page.click('#forward'), 3],
+      [() => pressChord(page, 'Control', 'ArrowLeft'), 2],
+      [() => page.click('#back'), 1],
+    ];
+    for (const [step, offset] of steps) {
+      await step();
+      await page.waitForFunction((f) => window.demo.frame === f, from + offset);
+      assert.equal(await canvasHash(page), hashes[from + offset - 1], `frame ${from + offset}`);
+    }
+    // Across the whole show: the fly-in's first and last frames, the counter's end, the fly-out,
+    // the last frame.
+    const times = [];
+    for (const target of [2, 400, 401, 600, 601, 1000, 1001, 1200, 1201, 150]) {
+      const landed = await seekOnTimeline(page, target);
+      assert.ok(Math.abs(landed - target) <= 1, `aimed at ${target}, landed on ${landed}`);
+      assert.equal(await canvasHash(page), hashes[landed - 1], `frame ${landed}`);
+      times.push(`${landed}: ${Math.round(await page.evaluate(() => window.demo.seekMs))} ms`);
+    }
+    t.diagnostic(`seeks: ${times.join(', ')}`);
+    // A drag seeks all the way along and stays where it was let go.
+    const box = await page.locator('#timeline').boundingBox();
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + box.width * 0.25, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.6, y, { steps: 6 });
+    await page.mouse.up();
+    await page.waitForFunction((f) => Math.abs(window.demo.frame - f) <= 1, 721);
+    assert.equal(await canvasHash(page), hashes[(await playerState(page)).frame - 1]);
+    await pressChord(page, 'Control', 'Home');
+    await page.waitForFunction(() => window.demo.frame === 1);
+    assert.equal(await canvasHash(page), hashes[0]);
+    assert.equal((await playerState(page)).paused, true, 'the first frame lost the pause');
+
+    // Running again, then a seek while running: the show goes on from there to its end, and
+    // prints its end once.
+    await page.click('#pause');
+    await page.waitForFunction(() => window.demo.frame >= 20);
+    assert.equal(await page.evaluate(() => window.demo.console), '',
+                 'the panel shows what a hidden run printed');
+    const landed = await seekOnTimeline(page, 1150);
+    assert.equal((await playerState(page)).paused, false);
+    await page.waitForFunction((f) => window.demo.frame > f + 10, landed);
+    await waitForEnd(page, 20000);
+    const demo = await page.evaluate(() => window.demo);
+    assert.equal(demo.stdout, reference.greetings);
+    assert.equal(demo.stderr.match(new RegExp(frameRateLine.source, 'gm')).length, 1);
+    assert.equal(demo.stderr.match(frameRateLine)[1], '801');
+    assert.equal(await page.locator('#console').textContent(), demo.console);
+    assert.deepEqual(await framesUnlike(page, hashes), []);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  test('after the end, Play again and the timeline run the show again; Escape stops the music',
+       async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage('?hashes=1');
+    await startAndWait(page, 60);
+    await page.waitForFunction(() => window.demo.audioSeconds > 0.5, null, { timeout: 15000 });
+    await holdKey(page, 'Escape');
+    await waitForEnd(page, 20000);
+    await page.waitForTimeout(300);
+    const ended = await playerState(page);
+    assert.equal(ended.audio, 'stopped');
+    await page.waitForTimeout(500);
+    assert.equal((await playerState(page)).audioSeconds, ended.audioSeconds,
+                 'the music plays on after Escape');
+    assert.equal(await page.locator('#start').textContent(), 'Play again');
+    assert.equal(await page.locator('#overlay').isVisible(), true);
+
+    const shownBefore = (await page.evaluate(() => window.demo.hashes)).length;
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.demo.frame >= 30);
+    const again = await page.evaluate(() => window.demo);
+    assert.equal(again.frames[shownBefore], 1, 'Play again did not start at the first frame');
+    assert.deepEqual(await framesUnlike(page, hashes, (frame, i) => i >= shownBefore), []);
+    assert.equal(again.console, '', 'the panel kept the last run\'s output');
+    assert.equal(again.errorLog, null);
+    assert.equal(await page.locator('#overlay').isVisible(), false);
+    await page.waitForFunction((s) => window.demo.audio === 'playing' && window.demo.audioSeconds < s,
+                               ended.audioSeconds, { timeout: 10000 });
+
+    // Ended again. The keys hold that Escape: past it the timeline ends the show once more,
+    // unseen; before it, the show goes on from there without it.
+    await holdKey(page, 'Escape');
+    await waitForEnd(page, 20000);
+    const end = await page.evaluate(() => window.demo);
+    assert.equal(end.stdout, reference.greetings);
+    const box = await page.locator('#timeline').boundingBox();
+    await page.mouse.click(box.x + box.width * 0.8, box.y + box.height / 2);
+    await waitForEnd(page, 5000);
+    const past = await page.evaluate(() => window.demo);
+    assert.equal(past.framesPresented, end.framesPresented, 'a frame past the end was shown');
+    assert.equal(past.stdout, reference.greetings);
+    assert.equal(past.stderr.match(frameRateLine)[1], end.stderr.match(frameRateLine)[1]);
+    const landed = await seekOnTimeline(page, 10);
+    assert.equal((await playerState(page)).phase, 'running');
+    await page.waitForFunction((f) => window.demo.frame > f + 5, landed);
+    assert.equal(await page.evaluate(() => window.demo.console), '');
+    assert.deepEqual(await framesUnlike(page, hashes, (frame, i) => i >= shownBefore), []);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  test('the keys of a live run with a step back, shared by link and by file, replay exactly as ' +
+       'three-capture shows them', async () => {
+    const { page, record } = await openPage('?hashes=1', {
+      permissions: ['clipboard-read', 'clipboard-write'],
+    });
+    await startAndWait(page, 40);
+    await holdKey(page, 'KeyN', 60);
+    await page.waitForFunction(() => window.demo.frame >= 70);
+    await holdKey(page, 'KeyP', 60);
+    await page.waitForFunction(() => window.demo.frame >= 120);
+    await page.click('#pause');
+    await page.waitForFunction(() => window.demo.paused);
+    for (let i = 0; i < 4; ++i) await page.click('#back');
+    await page.waitForFunction(() => !window.Module._web_hidden());
+    const cut = (await playerState(page)).frame;
+    const mark = (await page.evaluate(() => window.demo.hashes)).length;
+    await page.click('#pause');
+    await holdKey(page, 'KeyS', 60);
+    await holdKey(page, 'KeyC', 60);
+    await page.waitForFunction((f) => window.demo.frame >= f + 40, cut);
+    await holdKey(page, 'Escape');
+    await waitForEnd(page, 20000);
+
+    await page.click('#copy-link');
+    await page.waitForFunction(() => window.demo.link !== '');
+    const link = await page.evaluate(() => window.demo.link);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          page.click('#download-keys')]);
+    assert.equal(download.suggestedFilename(), 'three-keys.txt');
+    const file = fs.readFileSync(await download.path(), 'utf8');
+    await download.delete();
+    const keys = new URL(link).searchParams.get('keys');
+    assert.equal(keys, file);
+    assert.match(keys, /^# .*\n/);
+    assert.match(keys, /\n\d+ press esc\n$/);
+
+    const desktop = await runCapture(keys);
+    assert.equal(desktop.status, 0, desktop.stderr);
+    // What the page showed after the step back is what a straight run of the keys shows; before
+    // it, up to the frame it went back to.
+    assert.deepEqual(await framesUnlike(page, desktop.hashes, (f, i) => i >= mark || f < cut), []);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+
+    // The link replays the run, at any pace; the viewer's show keys do not change it.
+    const url = new URL(link);
+    assert.equal(url.origin + url.pathname, `${base}index.html`);
+    const replay = await openPage(`${url.search}&hashes=1&fps=display`);
+    await replay.page.click('#overlay');
+    await replay.page.waitForFunction(() => window.demo.frame >= 20);
+    assert.match(await replay.page.locator('#status').textContent(), /Replaying/);
+    await holdKey(replay.page, 'KeyM', 60);
+    await waitForEnd(replay.page, 30000);
+    const replayed = await replay.page.evaluate(() => window.demo);
+    assert.equal(replayed.hashes.length, desktop.hashes.length, 'a different number of frames');
+    const first = replayed.hashes.findIndex((hash, i) => hash !== desktop.hashes[i]);
+    assert.equal(first, -1, `frame ${first + 1} differs`);
+    assert.equal(await recordText(replay.page), keys);
+    assert.deepEqual(replay.record.errors, []);
+    await replay.page.close();
+  });
+
+  test('the link of a run without keys keeps the keyboard\'s show keys out too', async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage(`?keys=${encodeURIComponent('# no keys\n')}&hashes=1`);
+    await startAndWait(page, 10);
+    await holdKey(page, 'KeyN', 60);
+    await holdKey(page, 'KeyP', 60);
+    await page.waitForFunction(() => window.demo.frame >= 60);
+    assert.deepEqual(await page.evaluate(() => window.demo.keyBytes), []);
+    assert.deepEqual(await framesUnlike(page, hashes), []);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  test('pace, taps, the overlay, the help and the messages: the player\'s texts over the canvas, ' +
+       'never in it', async () => {
+    const { page, record } = await openPage('?hashes=1');
+    await startAndWait(page, 20);
+    const paceSteps = [
+      [() => pressChord(page, 'Control', 'F12'), 120],
+      [() => page.click('#slower'), 60],
+      [() => pressChord(page, 'Control', 'F11'), 30],
+      [() => page.click('#slower'), 20],
+      [() => page.click('#faster'), 30],
+      [() => pressChord(page, 'Control', 'F11'), 20],
+      [() => pressChord(page, 'Control', 'F11'), 10],
+      [() => pressChord(page, 'Control', 'F11'), 5],
+      [() => pressChord(page, 'Control', 'F11'), 5],
+    ];
+    for (const [step, fps] of paceSteps) {
+      await step();
+      await page.waitForFunction((n) => window.demo.fps === n, fps);
+      assert.equal(await page.locator('#pace').textContent(), `${fps} fps`);
+      assert.equal(await page.locator('#message').textContent(), `pace ${fps} frames a second`);
+    }
+    // At 5 frames a second the show takes its time.
+    const slow = (await playerState(page)).frame;
+    await page.waitForTimeout(1500);
+    const moved = (await playerState(page)).frame - slow;
+    assert.ok(moved >= 1 && moved <= 10, `${moved} frames in 1.5 s at 5 frames a second`);
+    await page.waitForFunction(() => document.getElementById('message').hidden, null,
+                               { timeout: 5000 });
+    await pressChord(page, 'Control', 'F12');
+    await pressChord(page, 'Control', 'F12');
+    await pressChord(page, 'Control', 'F12');
+    await pressChord(page, 'Control', 'F12');
+    await page.waitForFunction(() => window.demo.fps === 60);
+
+    // Taps: a long press reaches the show as a press held for one frame.
+    await pressChord(page, 'Control', 'F3');
+    assert.equal(await page.locator('#taps').getAttribute('aria-pressed'), 'true');
+    assert.equal(await page.locator('#message').textContent(), 'one tap, one toggle: on');
+    await holdKey(page, 'KeyN', 300);
+    const taps = (await recordText(page)).split('\n').filter((line) => / n$/.test(line));
+    assert.equal(taps.length, 2, taps.join('; '));
+    const [pressFrame] = taps[0].split(' ');
+    assert.deepEqual(taps, [`${pressFrame} press n`, `${Number(pressFrame) + 1} release n`]);
+    await page.click('#taps');
+    assert.equal(await page.locator('#taps').getAttribute('aria-pressed'), 'false');
+
+    // The overlay and the help come from the player and lie over the picture.
+    await page.click('#pause');
+    await page.waitForFunction(() => window.demo.paused);
+    await pressChord(page, 'Control', 'F2');
+    await pressChord(page, 'Control', 'F1');
+    await page.waitForFunction(() => !document.getElementById('help').hidden);
+    const { frame } = await playerState(page);
+    const info = await page.locator('#info').textContent();
+    const lines = info.split('\n');
+    assert.equal(lines.length, 3, info);
+    assert.ok(lines[0].startsWith(`frame ${frame}  pass `), info);
+    assert.equal(lines[2], '32 bits  60 fps  paused');
+    assert.match(await page.locator('#help').textContent(), /^Host keys/);
+    await page.screenshot({ path: path.join(artifacts, '7-texts.png') });
+    const desktop = await runCapture(await recordText(page));
+    assert.equal(await canvasHash(page), desktop.hashes[frame - 1], 'the texts are in the frame');
+    assert.deepEqual(await framesUnlike(page, desktop.hashes), []);
+    await page.click('#info-toggle');
+    await page.click('#help-toggle');
+    assert.equal(await page.locator('#info').isVisible(), false);
+    assert.equal(await page.locator('#help').isVisible(), false);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  test('Ctrl+F5 saves the frame on screen as a 320 x 240 PNG', async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage();
+    await startAndWait(page, 50);
+    await page.click('#pause');
+    await page.waitForFunction(() => window.demo.paused);
+    const { frame } = await playerState(page);
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          pressChord(page, 'Control', 'F5')]);
+    assert.equal(download.suggestedFilename(), `three-frame-${String(frame).padStart(5, '0')}.png`);
+    const png = decodePng(fs.readFileSync(await download.path()));
+    await download.delete();
+    assert.equal(png.width, 320);
+    assert.equal(png.height, 240);
+    assert.equal(rgbaHash(png.rgba), hashes[frame - 1]);
+    assert.equal((await playerState(page)).phase, 'running', 'the page was reloaded');
+    assert.deepEqual(record.errors, []);
     await page.close();
   });
 });

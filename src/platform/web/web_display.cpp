@@ -1,13 +1,13 @@
 // The browser display: the mode list of the desktop hosts over a framebuffer in the module's
-// memory. Each presented frame is widened to RGBA and drawn on the page's canvas; then the frame
-// loop returns to the browser until its next animation frame, which paces the show at the
-// display's refresh rate as the window's vsync does.
+// memory. Each frame the player shows is widened to RGBA and drawn on the page's canvas at the
+// player's pace, in the animation frame it is due at; a frame a seek replays unseen is neither
+// converted nor drawn, and nothing waits for it.
 #include <emscripten.h>
 
 #include "platform/display.h"
 #include "platform/shared/frame_hash.h"
-#include "platform/shared/key_delivery.h"
 #include "platform/shared/memory_framebuffer.h"
+#include "platform/shared/player.h"
 #include "platform/shared/vbe_modes.h"
 #include "platform/web/web_host.h"
 
@@ -17,48 +17,70 @@ EM_JS(void, web_canvas_draw, (const uint8_t* rgba, int width, int height), {
     Module.demoHost.drawFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(void, web_canvas_text_mode, (), { Module.demoHost.textMode(); });
-EM_JS(void, web_report_frame_hash, (uint32_t high, uint32_t low),
-      { Module.demoHost.frameHash(high >>> 0, low >>> 0); });
-EM_ASYNC_JS(void, web_wait_for_animation_frame, (), { await Module.demoHost.nextFrame(); });
+EM_JS(void, web_report_frame_hash, (uint32_t frame, uint32_t high, uint32_t low),
+      { Module.demoHost.frameHash(frame >>> 0, high >>> 0, low >>> 0); });
 
 static MemoryFramebuffer framebuffer = {};
-static uint32_t frames_presented = 0;
 
 // Big enough for the largest listed mode.
 static uint8_t rgb_frame[kVbeLargestModePixels * 3];
 static uint8_t rgba_frame[kVbeLargestModePixels * 4];
 
+// The framebuffer's frame onto the canvas (and its hash to the page).
+static void show_frame() {
+    const int32_t width = framebuffer.mode.x_resolution;
+    const int32_t height = framebuffer.mode.y_resolution;
+    const int32_t pixels = width * height;
+    if (framebuffer.pixels == nullptr || pixels <= 0) return;
+    memory_framebuffer_rgb(framebuffer, rgb_frame);
+    for (int32_t i = 0; i < pixels; ++i) {
+        rgba_frame[i * 4 + 0] = rgb_frame[i * 3 + 0];
+        rgba_frame[i * 4 + 1] = rgb_frame[i * 3 + 1];
+        rgba_frame[i * 4 + 2] = rgb_frame[i * 3 + 2];
+        rgba_frame[i * 4 + 3] = 255;
+    }
+    web_canvas_draw(rgba_frame, width, height);
+    if (web_frame_hashes_enabled()) {
+        const uint64_t hash = frame_hash(rgb_frame, static_cast<std::size_t>(pixels) * 3);
+        web_report_frame_hash(player_presents(), static_cast<uint32_t>(hash >> 32),
+                              static_cast<uint32_t>(hash));
+    }
+}
+
 uint8_t* vbe_set_mode(int32_t mode) {
     uint8_t* pixels = memory_framebuffer_set_mode(&framebuffer, mode);
-    if (pixels != nullptr)
+    // A seek's runs leave the canvas as it is until their frame comes.
+    if (pixels != nullptr && !player_hidden())
         web_canvas_set_size(framebuffer.mode.x_resolution, framebuffer.mode.y_resolution);
     return pixels;
 }
 
 void vbe_frame_presented() {
-    const int32_t width = framebuffer.mode.x_resolution;
-    const int32_t height = framebuffer.mode.y_resolution;
-    const int32_t pixels = width * height;
-    if (framebuffer.pixels != nullptr && pixels > 0) {
-        memory_framebuffer_rgb(framebuffer, rgb_frame);
-        for (int32_t i = 0; i < pixels; ++i) {
-            rgba_frame[i * 4 + 0] = rgb_frame[i * 3 + 0];
-            rgba_frame[i * 4 + 1] = rgb_frame[i * 3 + 1];
-            rgba_frame[i * 4 + 2] = rgb_frame[i * 3 + 2];
-            rgba_frame[i * 4 + 3] = 255;
+    if (player_present() == PresentKind::hidden) return;
+    web_follow_player();
+    bool draw = true;
+    if (!player_paused()) {
+        if (player_fps() == kPaceDisplay) {
+            web_wait_frame_at(-1);
+        } else {
+            const PaceStep step = player_pace(web_now_us(), web_refresh_us());
+            draw = step.draw;
+            if (draw) web_wait_frame_at(step.due_us);
         }
-        web_canvas_draw(rgba_frame, width, height);
-        if (web_frame_hashes_enabled()) {
-            const uint64_t hash = frame_hash(rgb_frame, static_cast<std::size_t>(pixels) * 3);
-            web_report_frame_hash(static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(hash));
-        }
+        web_follow_player();
+        if (player_hidden()) return;
     }
-    ++frames_presented;
-    web_wait_for_animation_frame();
-    key_delivery_frame(frames_presented);
+    // Paused while it waited, the frame is shown at once, as a step would show it.
+    if (draw) show_frame();
+    while (player_holds_frame()) {
+        web_wait_viewer(250);
+        web_follow_player();
+        if (player_hidden()) return;
+    }
+    player_deliver();
 }
 
 void vbe_restore_text_mode() {
     memory_framebuffer_release(&framebuffer);
-    web_canvas_text_mode();
+    if (!player_hidden()) web_canvas_text_mode();
 }
