@@ -66,7 +66,9 @@ async function runCapture(script) {
     if (data !== '') fs.symlinkSync(data, path.join(dir, 'DATA'));
     fs.writeFileSync(path.join(dir, 'keys.txt'), script);
     return await new Promise((resolve, reject) => {
-      const child = spawn(capture, ['--keys', 'keys.txt', '--raw', '-'], { cwd: dir });
+      // The folder's DATA (or none), as the page has it, whatever the capture was built with.
+      const child = spawn(capture, ['--data', '.', '--keys', 'keys.txt', '--raw', '-'],
+                          { cwd: dir });
       const hashes = [];
       let carry = Buffer.alloc(0);
       child.stdout.on('data', (chunk) => {
@@ -83,8 +85,12 @@ async function runCapture(script) {
       child.on('close', (status) => {
         const log = fs.existsSync(path.join(dir, 'Error.log'))
                         ? fs.readFileSync(path.join(dir, 'Error.log'), 'latin1') : null;
-        // The greeting block follows the last frame on the same stream.
-        resolve({ status, hashes, stdoutTail: carry.toString('latin1'), stderr, log });
+        // Standard output carries the frames alone; the show's text for it, the greeting block,
+        // comes last on standard error, after the frame-rate line.
+        const rateEnd = stderr.lastIndexOf(' Frames )  ');
+        const cut = rateEnd < 0 ? stderr.length : rateEnd + ' Frames )  '.length;
+        resolve({ status, hashes, stdoutTail: carry.toString('latin1'),
+                  stderr: stderr.slice(0, cut), greetings: stderr.slice(cut), log });
       });
     });
   } finally {
@@ -138,7 +144,8 @@ before(async () => {
   assert.equal(escape.status, 0, escape.stderr);
   assert.ok(escape.log, 'the desktop capture wrote no Error.log');
   // The banner is the log up to its first empty line.
-  reference = { greetings: escape.stdoutTail,
+  assert.equal(escape.stdoutTail, '', 'standard output holds whole frames and nothing else');
+  reference = { greetings: escape.greetings,
                 banner: escape.log.slice(0, escape.log.indexOf('\n\n') + 2) };
   assert.ok(reference.greetings.length > 0 && reference.banner.length > 2);
   fs.mkdirSync(artifacts, { recursive: true });
@@ -326,7 +333,8 @@ describe('the page', () => {
     assert.equal(first, -1, `frame ${first} differs: page ${demo.hashes[first]}, ` +
                             `desktop ${desktop.hashes[first]}`);
     assert.equal(demo.stdout, reference.greetings);
-    assert.equal(desktop.stdoutTail, reference.greetings);
+    assert.equal(desktop.greetings, reference.greetings);
+    assert.equal(desktop.stdoutTail, '');
     assert.equal(demo.errorLog, desktop.log);
     // The same errors in the same order, and the same pass count on the frame-rate line.
     const errors = (text) => text.replace(frameRateLine, '').replace(/\r/g, '');
