@@ -29,7 +29,8 @@ namespace {
 // Encoder threads and FFV1 slices: fixed, so that the file is the same on every machine (the
 // encoders' output depends on them), and enough to keep several cores busy.
 constexpr const char* kEncoderThreads = "16";
-constexpr const char* kLosslessSlices = "24";
+constexpr const char* kLosslessSlices = "42";
+constexpr const char* kFilterThreads = "8";
 // FLAC's block, as long as AAC's (its default, 4608 at 48 kHz, would make ffmpeg wait for more
 // sound ahead of the frames).
 constexpr const char* kSoundBlock = "1024";
@@ -56,9 +57,6 @@ std::condition_variable queue_changed;
 
 // The frame thread's own.
 int frame_pipe = -1;
-int32_t frame_width = 0, frame_height = 0;
-uint32_t frame_scale = 1;
-std::vector<uint8_t> enlarged;  // a frame enlarged scale times
 pthread_t frame_thread;
 bool frame_thread_running = false;
 
@@ -71,21 +69,6 @@ bool write_all(int fd, const uint8_t* bytes, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// A frame of 4-byte pixels enlarged frame_scale times, nearest neighbour, into `enlarged`.
-void enlarge(const uint8_t* in) {
-    const std::size_t s = frame_scale;
-    const std::size_t in_row = static_cast<std::size_t>(frame_width) * 4;
-    const std::size_t out_row = in_row * s;
-    uint8_t* out = enlarged.data();
-    for (int32_t y = 0; y < frame_height; ++y, in += in_row) {
-        uint8_t* row = out;
-        for (const uint8_t* pixel = in; pixel < in + in_row; pixel += 4)
-            for (std::size_t k = 0; k < s; ++k, row += 4) std::memcpy(row, pixel, 4);
-        for (std::size_t k = 1; k < s; ++k) std::memcpy(out + out_row * k, out, out_row);
-        out += out_row * s;
-    }
 }
 
 // Sends the queued frames to ffmpeg until the queue has ended and is empty, or ffmpeg has gone;
@@ -101,13 +84,9 @@ void* send_frames(void*) {
             copies = queue.copies[slot];
         }
         const uint8_t* frame = queue.frames.data() + slot * queue.frame_bytes;
-        if (frame_scale > 1) {
-            enlarge(frame);
-            frame = enlarged.data();
-        }
-        const std::size_t bytes = queue.frame_bytes * frame_scale * frame_scale;
         bool sent = true;
-        for (uint32_t i = 0; i < copies && sent; ++i) sent = write_all(frame_pipe, frame, bytes);
+        for (uint32_t i = 0; i < copies && sent; ++i)
+            sent = write_all(frame_pipe, frame, queue.frame_bytes);
         {
             const std::lock_guard<std::mutex> guard(queue_lock);
             queue.first = (queue.first + 1) % queue.capacity;
@@ -187,7 +166,7 @@ bool ends_with_ignoring_case(const char* s, const char* suffix) {
 }
 
 std::vector<std::string> encoder_args(VideoContainer container, const std::string& size,
-                                      const std::string& rate, const char* output) {
+                                      uint32_t scale, const std::string& rate, const char* output) {
     std::vector<std::string> args = {
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
         // The frames, then the sound. ffmpeg looks at no more of an input than one packet to learn
@@ -201,15 +180,22 @@ std::vector<std::string> encoder_args(VideoContainer container, const std::strin
         // random identifiers or metadata, and packets interleaved by their times alone.
         "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata",
         "-1", "-map_chapters", "-1", "-max_interleave_delta", "0", "-threads", kEncoderThreads,
-        "-filter_threads", "1"};
+        "-filter_threads", kFilterThreads};
+    // Enlarged by ffmpeg, nearest neighbour, still in RGB: its scaler repeats each pixel exactly
+    // at a whole factor (it only fills the unused byte in its own way).
+    if (scale > 1) {
+        const std::string factor = std::to_string(scale);
+        args.insert(args.end(), {"-vf", "scale=iw*" + factor + ":ih*" + factor +
+                                            ":flags=neighbor,format=bgr0"});
+    }
     if (container == VideoContainer::matroska) {
         args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-coder", "0", "-context", "0",
                                  "-slices", kLosslessSlices, "-slicecrc", "1", "-c:a", "flac",
                                  "-frame_size", kSoundBlock, "-f", "matroska"});
     } else {
-        args.insert(args.end(),
-                    {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
-                     "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "fast", "-crf", "16", "-pix_fmt",
+                                 "yuv420p", "-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k",
+                                 "-movflags", "+faststart", "-f", "mp4"});
     }
     args.push_back(output);
     return args;
@@ -266,11 +252,10 @@ bool video_begin(const char* path, VideoContainer container, int32_t width, int3
         atomic_write_abandon(&stream);
         return false;
     }
-    const std::string size = std::to_string(width * static_cast<int32_t>(scale)) + "x" +
-                             std::to_string(height * static_cast<int32_t>(scale));
-    encoder_pid =
-        spawn(encoder_args(container, size, std::to_string(fps), atomic_write_temp_path(stream)),
-              frames[0], sound[0]);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    encoder_pid = spawn(
+        encoder_args(container, size, scale, std::to_string(fps), atomic_write_temp_path(stream)),
+        frames[0], sound[0]);
     close(frames[0]);
     close(sound[0]);
     if (encoder_pid < 0) {
@@ -281,9 +266,6 @@ bool video_begin(const char* path, VideoContainer container, int32_t width, int3
         return false;
     }
     frame_pipe = frames[1];
-    frame_width = width;
-    frame_height = height;
-    frame_scale = scale;
     const std::size_t frame_bytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     queue.frame_bytes = frame_bytes;
@@ -293,7 +275,6 @@ bool video_begin(const char* path, VideoContainer container, int32_t width, int3
     queue.copies.resize(queue.capacity);
     queue.first = queue.queued = 0;
     queue.ended = queue.lost = false;
-    if (scale > 1) enlarged.resize(frame_bytes * scale * scale);
     // The frame thread takes no signal: they are the show's thread's to handle.
     sigset_t all, before;
     sigfillset(&all);

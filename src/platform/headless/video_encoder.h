@@ -5,8 +5,8 @@
 // renamed into place once it is whole. The file's bytes depend only on the frames and the sound:
 // fixed thread and slice counts, bit-exact flags, no metadata and no dates.
 //
-// The frames are enlarged and written to the pipe by a thread of their own, from a queue: so the
-// show goes on drawing while ffmpeg takes a frame. ffmpeg takes a frame only once it has the
+// The frames are written to the pipe by a thread of their own, from a queue: so the show goes on
+// drawing while ffmpeg takes a frame. ffmpeg takes a frame only once it has the
 // sound up to a block or two beyond it (its sound encoders' blocks are 1024 samples): the queue
 // holds the frames that span kVideoLeadSamples, so that the show always gets that far ahead.
 #pragma once
