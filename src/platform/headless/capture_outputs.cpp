@@ -36,7 +36,6 @@ struct RawOutput {
 RawOutput raw = {nullptr, false, -1, kNoAtomicWrite, 0};
 const char* png_dir = nullptr;
 const char* video_name = nullptr;
-const char* audio_name = nullptr;
 bool video_lost = false;  // a frame could not be sent to ffmpeg
 bool track_open = false;
 uint32_t fps = 60;
@@ -99,13 +98,12 @@ void send_video(uint32_t copies) {
 
 // "cannot write 'PATH': reason" for a name that is a folder (a temporary beside it would be made
 // and then fail to take its name), or for a device or pipe where a file is wanted (the rename
-// would replace it). Sets *special for such a name where one is allowed.
-bool check_target(const char* path, bool special_allowed, bool* special, char* error,
-                  std::size_t error_size) {
+// would replace it). With `special`, a device or pipe is taken and *special set.
+bool check_target(const char* path, bool* special, char* error, std::size_t error_size) {
     struct stat st;
-    *special = false;
+    if (special != nullptr) *special = false;
     if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return true;
-    if (!S_ISDIR(st.st_mode) && special_allowed) {
+    if (!S_ISDIR(st.st_mode) && special != nullptr) {
         *special = true;
         return true;
     }
@@ -123,12 +121,16 @@ bool open_raw(const char* name, char* error, std::size_t error_size) {
         raw.fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
         if (raw.fd >= 0) return true;
     } else {
-        if (!check_target(name, true, &raw.streamed, error, error_size)) {
+        if (!check_target(name, &raw.streamed, error, error_size)) {
             raw.name = nullptr;
             return false;
         }
         if (raw.streamed) {
+            // A named pipe opens once its reader is there: a signal may end the wait (nothing
+            // else is made yet).
+            capture_signals_release();
             raw.fd = open(name, O_WRONLY | O_CLOEXEC);
+            capture_signals_hold();
             if (raw.fd >= 0) return true;
         } else if (atomic_write_begin(&raw.file, name, "")) {
             return true;
@@ -175,7 +177,6 @@ bool outputs_open(const CaptureOptions& options, char* error, std::size_t error_
     waited_ms = 0;
     video_lost = false;
     video_has_frame = false;
-    audio_name = options.audio;
     bool ok = options.raw == nullptr || open_raw(options.raw, error, error_size);
     if (ok && options.png_dir != nullptr) {
         ok = png_frames_open(options.png_dir, error, error_size);
@@ -183,17 +184,15 @@ bool outputs_open(const CaptureOptions& options, char* error, std::size_t error_
     }
     int sound_fd = -1;
     if (ok && options.video != nullptr) {
-        bool special = false;
-        ok = check_target(options.video, false, &special, error, error_size) &&
+        ok = check_target(options.video, nullptr, error, error_size) &&
              video_begin(options.video, options.container, kWidth, kHeight, scale, fps, &sound_fd,
                          error, error_size);
         if (ok) video_name = options.video;
     }
     if (ok && (options.audio != nullptr || options.video != nullptr)) {
-        bool special = false;
-        ok = (options.audio == nullptr ||
-              check_target(options.audio, false, &special, error, error_size)) &&
-             capture_audio_open(options.audio, sound_fd, error, error_size);
+        ok =
+            (options.audio == nullptr || check_target(options.audio, nullptr, error, error_size)) &&
+            capture_audio_open(options.audio, sound_fd, error, error_size);
         track_open = ok;
         sound_fd = -1;  // the track's now, or closed by it
     }
