@@ -16,6 +16,7 @@
 #include "platform/headless/music_capture.h"
 #include "platform/headless/png_frames.h"
 #include "platform/headless/video_encoder.h"
+#include "platform/headless/write_all.h"
 #include "platform/openmpt/music_core.h"
 #include "platform/posix/atomic_write.h"
 
@@ -66,17 +67,6 @@ void enlarge(const uint8_t* in, int32_t width, int32_t height, uint8_t* out) {
         for (std::size_t k = 1; k < s; ++k) std::memcpy(out + out_row * k, out, out_row);
         out += out_row * s;
     }
-}
-
-bool write_all(int fd, const uint8_t* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 void write_raw(const uint8_t* frame, std::size_t bytes) {

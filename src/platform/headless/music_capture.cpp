@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "images/little_endian.h"
+#include "platform/headless/write_all.h"
 #include "platform/openmpt/music_core.h"
 #include "platform/posix/atomic_write.h"
 #include "platform/shared/wav_header.h"
@@ -47,17 +48,6 @@ Track track = {};
 std::mutex lock;
 std::condition_variable changed;
 uint8_t chunk_bytes[kMostFramesAtOnce * kBytesPerFrame];  // the render thread's
-
-bool write_all(int fd, const uint8_t* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Writes `count` frames to every target still taking the track. False when none is.
 bool write_frames(const int16_t* samples, uint32_t count) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/write_all.h"
 #include "platform/posix/atomic_write.h"
 
 extern char** environ;
@@ -59,17 +60,6 @@ std::condition_variable queue_changed;
 int frame_pipe = -1;
 pthread_t frame_thread;
 bool frame_thread_running = false;
-
-bool write_all(int fd, const uint8_t* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Sends the queued frames to ffmpeg until the queue has ended and is empty, or ffmpeg has gone;
 // then closes the pipe, so that ffmpeg sees the frames end.
