@@ -345,9 +345,15 @@ TEST(CaptureOutputs, OutputsAreCheckedBeforeTheShow) {
         {"--png frames --video missing/show.mkv", "", 1, "cannot write 'missing/show.mkv'"},
         // No ffmpeg to be found.
         {"--video show.mp4", "", 1, "ffmpeg not found", "env PATH=/nonexistent"},
+        // A folder that may not be written (root may write anywhere: then the case is left out).
+        {"--video ro/show.mkv", "mkdir ro && chmod 555 ro", 1,
+         "cannot write 'ro/show.mkv': Permission denied"},
+        {"--png ro/frames", "mkdir ro && chmod 555 ro", 1,
+         "cannot write PNG files into 'ro/frames': Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
+        if (std::string(c.setup).find("chmod") != std::string::npos && geteuid() == 0) continue;
         const TempDir dir(false);
         const CaptureRun run = run_capture_in(dir.path(), "", false, c.setup, c.extra, c.prefix);
         EXPECT_EQ(run.status, c.status) << run.err;
@@ -356,7 +362,8 @@ TEST(CaptureOutputs, OutputsAreCheckedBeforeTheShow) {
         EXPECT_EQ(run.out, "");
         // The show never ran, and nothing was made or changed.
         std::set<std::string> made;
-        if (std::string(c.setup).find("mkdir ") == 0) made.insert(std::string(c.setup).substr(6));
+        if (std::string(c.setup).find("mkdir ") == 0)
+            made.insert(std::string(c.setup).substr(6, std::string(c.setup).find(' ', 6) - 6));
         for (const char* name : {"file.txt", "old.rgb"}) {
             if (std::string(c.setup).find(name) == std::string::npos) continue;
             made.insert(name);
