@@ -45,13 +45,20 @@ check_installed_frames() {
         [ -x "$prefix/$bindir/three-capture" ] && break
     done
     mkdir -p "$scratch/empty"
-    # For now from the folder that holds the installed DATA, the only way the tool reads it.
-    (cd "$prefix/share/three" && "$prefix/$bindir/three-capture" --raw "$scratch/$label.rgb" \
-        > /dev/null 2>&1) || fail "$label: three-capture failed"
-    # TODO(--data): once three-capture takes --data, run it from the empty folder instead:
-    #   (cd "$scratch/empty" && "$prefix/$bindir/three-capture" --data "$prefix/share/three" --raw "$scratch/$label.rgb")
+    # From an empty folder, reading the installed DATA.
+    (cd "$scratch/empty" && "$prefix/$bindir/three-capture" --data "$prefix/share/three" \
+        --raw "$scratch/$label.rgb" > /dev/null 2>&1) || fail "$label: three-capture failed"
+    [ -z "$(ls -A "$scratch/empty" | grep -v '^Error.log$')" ] ||
+        fail "$label: three-capture left more than Error.log in the folder it ran in"
+    rm -f "$scratch/empty/Error.log"
     cmp -s "$scratch/build.rgb" "$scratch/$label.rgb" ||
         fail "$label: three-capture's frames differ from the build's"
+    # Without --data it finds the installed DATA itself.
+    (cd "$scratch/empty" && "$prefix/$bindir/three-capture" --raw "$scratch/$label-found.rgb" \
+        > /dev/null 2>&1) || fail "$label: three-capture failed without --data"
+    rm -f "$scratch/empty/Error.log"
+    cmp -s "$scratch/build.rgb" "$scratch/$label-found.rgb" ||
+        fail "$label: three-capture without --data did not read the installed DATA"
 }
 
 # Width and height stored in a PNG file's header, as "WxH".

@@ -6,8 +6,17 @@
 
 static constexpr std::FILE*& error_log = error_log_state.error_log;
 
+// Every write reaches the file at once, so a run that is cut short leaves what it logged.
 static void write_file(const char* text) {
-    if (error_log != nullptr) std::fputs(text, error_log);
+    if (error_log == nullptr) return;
+    std::fputs(text, error_log);
+    std::fflush(error_log);
+}
+
+static void write_file_error(int32_t number, const char* message) {
+    if (error_log == nullptr) return;
+    std::fprintf(error_log, "\nError %i --> %s", number, message);
+    std::fflush(error_log);
 }
 
 static void write_screen(const char* text) {
@@ -33,13 +42,11 @@ void open_error_log(int32_t output_mode) {
 void report_error(const char* message) {
     error_count += 1;
     if (error_output_mode == 0) {
-        if (error_log != nullptr)
-            std::fprintf(error_log, "\nError %i --> %s", error_count, message);
+        write_file_error(error_count, message);
     } else if (error_output_mode == 1) {
         std::fprintf(stderr, "\nError %i --> %s", error_count, message);
     } else if (error_output_mode == 2) {
-        if (error_log != nullptr)
-            std::fprintf(error_log, "\nError %i --> %s", error_count, message);
+        write_file_error(error_count, message);
         std::fprintf(stderr, "\nError %i --> %s", error_count, message);
     }
 }

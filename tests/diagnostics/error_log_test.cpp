@@ -70,6 +70,23 @@ TEST(ErrorLog, OutputModesAndMessageTargets) {
     error_count = 0;
 }
 
+// A run that is cut short (a signal, a crash) leaves in the file everything logged so far: the
+// file holds each text as soon as it is written, not only once the log is closed.
+TEST(ErrorLog, EachWriteIsInTheFileAtOnce) {
+    TempDir dir;
+    error_count = 0;
+    testing::internal::CaptureStderr();
+    open_error_log(2);
+    EXPECT_EQ(read_text_file("Error.log"), kLogBanner);
+    report_error("first");
+    EXPECT_EQ(read_text_file("Error.log"), kLogBanner + "\nError 1 --> first");
+    log_message("plain", 0);
+    EXPECT_EQ(read_text_file("Error.log"), kLogBanner + "\nError 1 --> firstplain");
+    close_error_log();
+    testing::internal::GetCapturedStderr();
+    error_count = 0;
+}
+
 TEST(ErrorLog, UncreatableLogStillReportsToTheScreen) {
     TempDir dir;
     // A directory in the log's place: the file cannot be created.

@@ -1,10 +1,16 @@
 // The frame loop end to end, through three-capture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/shared/key_script.h"
 #include "support/capture_run.h"
 #include "support/show_texts.h"
+#include "support/temp_dir.h"
+#include "three_version.h"
 
 namespace {
 
@@ -81,36 +87,149 @@ TEST(FrameLoop, OnlyARunWithAllItsDataLeavesACleanLog) {
     }
 }
 
-TEST(Capture, CommandLineErrorsStopBeforeTheShow) {
+// Every form of a command line that does not run the show: what it prints where, and its exit
+// status. None of them starts the show (no Error.log).
+TEST(Capture, CommandLinesThatDoNotRunTheShow) {
     struct Case {
         const char* extra;
-        const char* message;
+        int status;
+        const char* out;  // in standard output
+        const char* err;  // in standard error, which is then one line
     };
     const Case cases[] = {
-        {"--bogus", "unknown option"},
-        {"--keys", "needs a value"},
-        {"--keys missing.txt", "cannot read key script"},
+        {"--help", 0, "usage: three-capture", ""},
+        {"-h", 0, "usage: three-capture", ""},
+        {"--version", 0, "three-capture " THREE_VERSION "\n", ""},
+        {"--bogus", 2, "", "three-capture: unknown option '--bogus' (see --help)\n"},
+        {"-x", 2, "", "three-capture: unknown option '-x' (see --help)\n"},
+        {"--keys", 2, "", "three-capture: option --keys needs a value\n"},
+        {"--fps", 2, "", "three-capture: option --fps needs a value\n"},
+        {"--help=yes", 2, "", "three-capture: option --help takes no value\n"},
+        {"--version=2", 2, "", "three-capture: option --version takes no value\n"},
+        {"stray", 2, "", "three-capture: unexpected argument 'stray' (see --help)\n"},
+        {"--keys missing.txt", 2, "", "three-capture: cannot read key script 'missing.txt'\n"},
+        {"--data nowhere", 2, "", "three-capture: --data 'nowhere': no such folder\n"},
+        {"--fps 0", 2, "", "three-capture: --fps takes a whole number from 1 to 1000\n"},
+        {"--fps=1001", 2, "", "three-capture: --fps takes a whole number from 1 to 1000\n"},
+        {"--fps x", 2, "", "three-capture: --fps takes a whole number from 1 to 1000\n"},
+        {"--fps -5", 2, "", "three-capture: --fps takes a whole number from 1 to 1000\n"},
+        {"--scale 0", 2, "", "three-capture: --scale takes a whole number from 1 to 16\n"},
+        {"--scale 17", 2, "", "three-capture: --scale takes a whole number from 1 to 16\n"},
+        {"--scale 2x", 2, "", "three-capture: --scale takes a whole number from 1 to 16\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
         const CaptureRun run = run_capture("", false, "", c.extra);
-        EXPECT_EQ(run.status, 2) << c.extra;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.extra << ": " << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-        EXPECT_EQ(run.out, "") << c.extra;
+        EXPECT_EQ(run.status, c.status);
+        if (c.out[0] == '\0') {
+            EXPECT_EQ(run.out, "");
+        } else {
+            EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        }
+        EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.log, "") << "nothing ran";
     }
-    const CaptureRun unwritable = run_capture("", false, "", "--raw /nonexistent-dir/x.rgb");
-    EXPECT_EQ(unwritable.status, 1);
-    EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
-    EXPECT_EQ(unwritable.log, "") << "nothing ran";
+    // The usage names every option and where the show's own text goes with --raw -.
+    const std::string usage = run_capture("", false, "", "--help").out;
+    for (const char* word : {"--keys", "--raw", "--png", "--video", "--audio", "--fps", "--scale",
+                             "--data", "--help", "--version", "standard error", ".mkv", ".mp4"})
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    EXPECT_EQ(usage.find("append"), std::string::npos) << "the files are written anew";
 
     const CaptureRun bad = run_capture("5 press nothing\n", false);
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("keys.txt: line 1:"), std::string::npos) << bad.err;
+}
 
-    const CaptureRun help = run_capture("", false, "", "--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: three-capture"), std::string::npos);
+// An option's value may follow it or be joined to it with "=".
+TEST(Capture, OptionValuesEitherWay) {
+    const TempDir dir(false);
+    const CaptureRun spaced =
+        run_capture_in(dir.path(), "3 press esc\n", true, "", "--fps 30 --audio a.wav");
+    const CaptureRun joined =
+        run_capture_in(dir.path(), "3 press esc\n", true, "", "--fps=30 --audio=b.wav");
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(spaced.raw, joined.raw);
+    const std::vector<uint8_t> a = read_bytes(dir.file("a.wav"));
+    EXPECT_EQ(a.size(), 44u + 4 * 6400) << "4 frames at 30 a second";
+    EXPECT_EQ(read_bytes(dir.file("b.wav")), a);
+}
+
+// A key script is held in a table no larger than the parser's limit of events needs, whatever
+// the file's length; a script with more events is refused.
+TEST(Capture, KeyScriptsAreBoundedByTheEventLimit) {
+    std::string events;
+    for (uint32_t i = 0; i + 1 < kKeyScriptMaxEvents; ++i) events += "2000 press m\n";
+    events += "0 press esc\n";
+    const CaptureRun most = run_capture(events, false);
+    EXPECT_EQ(most.status, 0) << most.err;
+    const CaptureRun over = run_capture(events + "2000 release m\n", false);
+    EXPECT_EQ(over.status, 2);
+    EXPECT_NE(over.err.find("too many events (at most 65536)"), std::string::npos) << over.err;
+    EXPECT_EQ(over.log, "") << "refused before the show";
+
+    // 24 MiB of comments and one event: the process gets by with the text and 64 MiB more of
+    // address space (a table sized by the text's length alone would take 150 MiB). Address
+    // space is no measure under AddressSanitizer, which reserves terabytes of it.
+#if !defined(__SANITIZE_ADDRESS__)
+    const std::string comment(79, '#');
+    std::string big;
+    big.reserve(std::size_t{24} << 20);
+    while (big.size() < (std::size_t{24} << 20)) big += comment + "\n";
+    big += "0 press esc\n";
+    const CaptureRun comments =
+        run_capture(big, false, "", "", "ulimit -v " + std::to_string((24 + 64) << 10) + ";");
+    EXPECT_EQ(comments.status, 0) << comments.err;
+    EXPECT_EQ(comments.log.rfind(kLogBanner + "\nError 1 --> FILE ERROR :  ", 0), 0u)
+        << "the show ran";
+#endif
+}
+
+// The show's DATA: from the folder --data names (Error.log still goes where the capture runs);
+// without it from ./DATA when there is one, else the DATA built with the program.
+TEST(Capture, DataFromTheOptionOrFoundByDefault) {
+    // A DATA without one picture, to tell it from the built one.
+    const std::string own_data = "cp -r '" THREE_DATA_DIR "' DATA && rm DATA/PIC/vurtek.BMP";
+    struct Case {
+        const char* what;
+        const char* setup;
+        const char* data;  // the --data option; null for none
+        bool clean;        // else the log tells vurtek.BMP or every picture missing
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"no DATA here: the built one", "", nullptr, true, ""},
+        {"./DATA", "own", nullptr, false, "vurtek"},
+        {"--data a folder holding DATA", "mkdir elsewhere && cd elsewhere && own", "elsewhere",
+         false, "vurtek"},
+        {"--data a folder without DATA", "mkdir empty", "empty", false, "LOGO"},
+        {"--data beats ./DATA", "own && mkdir empty", "empty", false, "LOGO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir(false);
+        std::string setup = c.setup;
+        for (std::size_t at; (at = setup.find("own")) != std::string::npos;)
+            setup.replace(at, 3, own_data);
+        const std::string data = c.data != nullptr ? std::string(" --data ") + c.data : "";
+        const std::string command =
+            "cd '" + dir.path() + "' && (true " + (setup.empty() ? "" : "&& " + setup) + ") && '" +
+            THREE_CAPTURE_PATH + "'" + data + " --keys /dev/null >/dev/null 2>&1 </dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string log = read_text_file(dir.file("Error.log"));
+        if (c.clean) {
+            EXPECT_EQ(log, kLogBanner + kCleanVerdict);
+        } else {
+            EXPECT_NE(log.find(std::string("FILE ERROR :  DATA\\PIC\\") + c.missing),
+                      std::string::npos)
+                << log;
+        }
+        if (c.data != nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(c.data) + "/Error.log")))
+                << "the log is written where the capture runs";
+        }
+    }
 }
 
 }  // namespace

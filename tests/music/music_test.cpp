@@ -3,6 +3,8 @@
 #include "music/music.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -420,85 +422,155 @@ TEST_F(MusicKit, ShowStartsTheModuleAndStopsIt) {
     }
 }
 
-TEST_F(MusicKit, OfflineRenderHasTheSpanAndIsRepeatable) {
+// A run that no one hears takes the module without decoding it: the load still checks what it
+// always does (a file that is there, not too large, with the XM signature), and the module
+// "plays" unheard.
+TEST_F(MusicKit, ModulesTakenWithoutDecodingStillCheckTheFile) {
+    start_kit();
+    write_module("DATA/three.xm", xm_fixture::make_module());
+    std::vector<uint8_t> unsigned_module = xm_fixture::make_module();
+    unsigned_module[0] = 'X';
+    write_module("DATA/other.xm", unsigned_module);
+    music_core_set_decoding(false);
+    void* m = music_kit_load_module("DATA\\three.xm");
+    EXPECT_FALSE(music_core_decoding()) << "nothing is decoded";
+    void* refused = music_kit_load_module("DATA\\other.xm");
+    void* missing = music_kit_load_module("DATA\\none.xm");
+    music_core_set_decoding(true);
+    ASSERT_NE(m, nullptr);
+    loaded.push_back(m);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(missing, nullptr);
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+    EXPECT_EQ(music_kit_current(), m);
+    EXPECT_EQ(first_sound(mix(kRate / 10)), -1);
+}
+
+// A sound track rendered by three-capture's track writer into a WAV file (and the pipe `pipe_fd`
+// when not -1), `frames` long. `steps` lets the render go that far at a time before the end is
+// known, as a capture does frame by frame. The WAV file's bytes, or none when it failed.
+std::vector<uint8_t> render_track(const std::string& path, uint64_t frames, uint64_t steps = 0,
+                                  int pipe_fd = -1, bool* sound_sent = nullptr) {
+    char error[512] = "";
+    if (!capture_audio_open(path.c_str(), pipe_fd, error, sizeof error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    capture_audio_start();
+    for (uint64_t due = steps; steps > 0 && due < frames; due += steps) capture_audio_due(due);
+    bool sent = false;
+    const bool whole = capture_audio_finish(frames, &sent, error, sizeof error) &&
+                       capture_audio_commit(error, sizeof error);
+    if (sound_sent != nullptr) *sound_sent = sent;
+    EXPECT_TRUE(whole) << error;
+    return whole ? read_bytes(path) : std::vector<uint8_t>{};
+}
+
+TEST_F(MusicKit, TrackHoldsTheSongAndIsRepeatable) {
     start_kit();
     write_module("DATA/three.xm", xm_fixture::make_module());
     void* m = load("DATA\\three.xm");
     ASSERT_EQ(music_kit_play_module(m, 0), 1);
 
-    char error[256] = "";
-    const std::string first = dir.file("first.wav");
-    const std::string second = dir.file("second.wav");
-    ASSERT_TRUE(capture_write_audio(first.c_str(), 2.0, error, sizeof error)) << error;
-    ASSERT_TRUE(capture_audio_open(second.c_str(), error, sizeof error)) << error;
-    ASSERT_TRUE(capture_write_audio(second.c_str(), 2.0, error, sizeof error)) << error;
-
-    const std::vector<uint8_t> wav = read_bytes(first);
+    const std::vector<uint8_t> wav = render_track(dir.file("first.wav"), 2 * 48000);
     EXPECT_EQ(wav.size(), 44u + 2 * 48000 * 4);
     const std::vector<int16_t> samples = wav_samples(wav);
     EXPECT_EQ(first_sound(samples), 0);
     EXPECT_GT(last_sound(samples), kSongFrames - kRate / 50);
     EXPECT_LE(last_sound(samples), kSongFrames);
-    EXPECT_EQ(read_bytes(second), wav);
+    EXPECT_EQ(render_track(dir.file("second.wav"), 2 * 48000), wav);
     // Only the finished files are left, and the live module was not moved on by the render.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
     EXPECT_EQ(first_sound(mix(kRate / 100)), 0);
 }
 
-TEST_F(MusicKit, OfflineRenderLengthIsRoundedSeconds) {
-    struct Case {
-        double seconds;
-        std::size_t frames;
-    };
-    const Case cases[] = {
-        {0.0, 0},
-        {1.0 / 60 + 2.0, 96800},
-        {1.00001, 48000},   // 48000.48
-        {1.000011, 48001},  // 48000.528
-    };
-    // No module plays: the track is silence of the same length.
+// However the capture paces the render, and wherever the track ends, its samples are those of
+// one render of a longer track, up to its end.
+TEST_F(MusicKit, TrackIsThePrefixOfOneRenderWhateverThePace) {
     start_kit();
+    write_module("DATA/three.xm", xm_fixture::make_module());
+    void* m = load("DATA\\three.xm");
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+    const std::vector<int16_t> whole = wav_samples(render_track(dir.file("whole.wav"), 60000));
+    ASSERT_EQ(whole.size(), 60000u * 2);
+    struct Case {
+        uint64_t frames;
+        uint64_t steps;
+    };
+    // Chunk edges of the render (4096 frames) and a capture's steps at 60 and 7 frames a second.
+    const Case cases[] = {{0, 0},    {1, 0},       {4095, 0},     {4096, 0},
+                          {4097, 0}, {59999, 800}, {12345, 6857}, {60000, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.seconds);
-        const std::string path = dir.file("silent.wav");
-        char error[256] = "";
-        ASSERT_TRUE(capture_write_audio(path.c_str(), c.seconds, error, sizeof error)) << error;
-        const std::vector<int16_t> samples = wav_samples(read_bytes(path));
-        EXPECT_EQ(samples.size(), c.frames * 2);
-        EXPECT_EQ(first_sound(samples), -1);
+        SCOPED_TRACE(testing::Message() << c.frames << " frames in steps of " << c.steps);
+        const std::vector<int16_t> part =
+            wav_samples(render_track(dir.file("part.wav"), c.frames, c.steps));
+        ASSERT_EQ(part.size(), c.frames * 2);
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin()));
     }
 }
 
-TEST_F(MusicKit, OfflineRenderFailuresLeaveNoFile) {
+TEST_F(MusicKit, TrackReachesThePipeAndTheFileAlike) {
     start_kit();
-    struct Case {
-        const char* name;
-        double seconds;
-        const char* error_start;
-    };
-    const Case cases[] = {
-        {"no-such-dir/out.wav", 1.0, "cannot write '"},
-        {"out.wav", -1.0, "cannot write '"},
-        {"out.wav", std::nan(""), "cannot write '"},
-        {"out.wav", 30000.0, "cannot write '"},  // more than a WAV file's 4 GiB
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.seconds));
-        const std::string path = dir.file(c.name);
-        char error[256] = "";
-        EXPECT_FALSE(capture_write_audio(path.c_str(), c.seconds, error, sizeof error));
-        EXPECT_EQ(std::string(error).rfind(c.error_start, 0), 0u) << error;
-        EXPECT_EQ(std::strchr(error, '\n'), nullptr);
-        EXPECT_FALSE(std::filesystem::exists(path));
-        // Only DATA is left in the directory.
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    }
-    // A file already there under the name stays as it was.
+    write_module("DATA/three.xm", xm_fixture::make_module());
+    void* m = load("DATA\\three.xm");
+    ASSERT_EQ(music_kit_play_module(m, 0), 1);
+    // Short enough for the pipe's buffer: nothing needs to read it meanwhile.
+    constexpr uint64_t kFrames = 12000;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    bool sent = false;
+    const std::vector<int16_t> file =
+        wav_samples(render_track(dir.file("both.wav"), kFrames, 1000, fds[1], &sent));
+    EXPECT_TRUE(sent);
+    std::vector<uint8_t> piped(kFrames * 4 + 1);
+    std::size_t got = 0;
+    for (ssize_t n; (n = read(fds[0], piped.data() + got, piped.size() - got)) > 0;)
+        got += static_cast<std::size_t>(n);
+    close(fds[0]);
+    ASSERT_EQ(got, kFrames * 4) << "the pipe holds the samples alone, closed at the end";
+    std::vector<int16_t> from_pipe;
+    for (std::size_t i = 0; i + 1 < got; i += 2)
+        from_pipe.push_back(static_cast<int16_t>(piped[i] | (piped[i + 1] << 8)));
+    EXPECT_EQ(from_pipe, file);
+    EXPECT_EQ(first_sound(file), 0);
+
+    // A pipe whose reader has gone does not stop the file.
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const auto previous = signal(SIGPIPE, SIG_IGN);
+    const std::vector<int16_t> alone =
+        wav_samples(render_track(dir.file("alone.wav"), kFrames, 0, fds[1], &sent));
+    signal(SIGPIPE, previous);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(alone, file);
+}
+
+TEST_F(MusicKit, TrackFailuresLeaveNoFile) {
+    start_kit();
+    char error[256] = "";
+    EXPECT_FALSE(
+        capture_audio_open(dir.file("no-such-dir/out.wav").c_str(), -1, error, sizeof error));
+    EXPECT_EQ(std::string(error).rfind("cannot write '", 0), 0u) << error;
+    EXPECT_NE(std::string(error).find("No such file or directory"), std::string::npos) << error;
+
+    // More than a WAV file's 4 GiB; and a file already there under the name stays as it was.
     const std::string kept = dir.file("kept.wav");
     ASSERT_TRUE(xm_fixture::write_file(kept, {1, 2, 3}));
-    char error[256] = "";
-    EXPECT_FALSE(capture_write_audio(kept.c_str(), -1.0, error, sizeof error));
+    ASSERT_TRUE(capture_audio_open(kept.c_str(), -1, error, sizeof error)) << error;
+    capture_audio_start();
+    bool sent = true;
+    EXPECT_FALSE(capture_audio_finish(kCaptureAudioMaxFrames + 1, &sent, error, sizeof error));
+    EXPECT_EQ(std::string(error).rfind("cannot write '" + kept + "': ", 0), 0u) << error;
+    EXPECT_EQ(std::strchr(error, '\n'), nullptr);
     EXPECT_EQ(read_bytes(kept), (std::vector<uint8_t>{1, 2, 3}));
+
+    // Abandoned halfway: the temporary goes.
+    ASSERT_TRUE(capture_audio_open(dir.file("dropped.wav").c_str(), -1, error, sizeof error));
+    capture_audio_start();
+    capture_audio_due(10000);
+    capture_audio_abandon();
+    // Only DATA and the kept file are left in the directory.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 // Whether the module was still decoding at each presented frame of an in-process show.
@@ -535,11 +607,12 @@ TEST(MusicStart, FirstFramesDoNotWaitForTheDecode) {
     capture_reset_show();
 }
 
-TEST(CaptureAudio, TrackCoversThePresentedFramesAndThePauseSameEveryRun) {
+// The track lasts as long as what the show did: here one presented frame at 60 a second and no
+// pause, as Escape ended the show.
+TEST(CaptureAudio, TrackLastsAsLongAsTheShowSameEveryRun) {
     TempDir dir;
     std::filesystem::create_directory("DATA");
     ASSERT_TRUE(xm_fixture::write_file("DATA/three.xm", xm_fixture::make_module()));
-    // Escape from the start: one presented frame, then the track's 2 seconds.
     for (const char* name : {"a.wav", "b.wav"}) {
         const CaptureRun run =
             run_capture_in(dir.path(), "0 press esc\n", false, "", std::string("--audio ") + name);
@@ -547,7 +620,7 @@ TEST(CaptureAudio, TrackCoversThePresentedFramesAndThePauseSameEveryRun) {
     }
     const std::vector<uint8_t> a = read_bytes(dir.file("a.wav"));
     const std::vector<int16_t> samples = wav_samples(a);
-    EXPECT_EQ(samples.size(), std::size_t{96800} * 2);  // round((1 / 60 + 2) * 48000)
+    EXPECT_EQ(samples.size(), std::size_t{800} * 2);  // 1 / 60 s at 48 kHz
     EXPECT_EQ(first_sound(samples), 0);
     EXPECT_EQ(read_bytes(dir.file("b.wav")), a);
 }

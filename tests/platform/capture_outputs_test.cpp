@@ -1,31 +1,42 @@
-// three-capture's outputs: the PNG files and the lossless video decoded and compared with the
-// raw frames of the same run, the videos' streams and sound track, and the error paths.
+// three-capture's outputs: what each holds (the PNG files and the videos decoded and compared with
+// the raw frames of the same run), how long the video and the music last, the same bytes every
+// run, the frames alone on standard output, and what is left when an output cannot be written, a
+// write fails halfway, a signal comes or the frames' reader goes away: nothing under any
+// requested name.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/capture_run.h"
 #include "support/png_reader.h"
+#include "support/show_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
+constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 3;
 
 bool have_ffmpeg() {
     return std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") == 0;
 }
 
+const std::string kLinkData = "ln -s '" THREE_DATA_DIR "' DATA";
+
 // A short show whose frames differ in all the ways an output must keep: the plasma's noise, a
 // picture called up, the landscape, inversion and a stretch presented at 16 bits per pixel.
-// Escape after the 40th frame: 41 frames are presented.
+// Escape after the 40th frame: 41 frames are presented, and there is no pause.
 const char* kVariedScript =
     "1 press p\n2 release p\n"
     "6 press 1\n12 release 1\n"
@@ -75,17 +86,33 @@ CommandOutput command_output(const std::string& command) {
     return result;
 }
 
-// Every frame of a video's first video stream as ffmpeg decodes it, in RGB24, one for each frame
-// stored (no frame dropped or repeated on the way). What ffmpeg reports (a damaged frame that it
-// concealed, say) goes to *errors.
-CommandOutput decoded_video(const std::string& path, std::string* errors) {
+// The hash of every frame of a video's first video stream as ffmpeg decodes it (RGB24 at
+// `scale` times the show's size, one for each frame stored: none dropped or repeated on the way).
+// What ffmpeg reports (a damaged frame that it concealed, say) goes to *errors.
+std::vector<uint64_t> video_frame_hashes(const std::string& path, int32_t scale,
+                                         std::string* errors) {
     const TempDir side(false);
-    const CommandOutput video =
-        command_output("ffmpeg -v error -nostdin -i '" + path +
-                       "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 - 2>'" +
-                       side.file("errors.txt") + "'");
+    const std::string command = "ffmpeg -v error -nostdin -i '" + path +
+                                "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 - "
+                                "2>'" +
+                                side.file("errors.txt") + "'";
+    std::vector<uint64_t> hashes;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return hashes;
+    std::vector<uint8_t> frame(kFrameBytes * scale * scale);
+    while (std::fread(frame.data(), 1, frame.size(), pipe) == frame.size())
+        hashes.push_back(frame_hash(frame.data(), frame.size()));
+    const int status = pclose(pipe);
     *errors = read_text_file(side.file("errors.txt"));
-    return video;
+    if (status != 0) *errors += "ffmpeg failed";
+    return hashes;
+}
+
+// The sample frames of a file's first sound stream as ffmpeg decodes it.
+std::size_t sound_frames(const std::string& path) {
+    return command_output("ffmpeg -v error -nostdin -i '" + path + "' -map 0:a:0 -f s16le - ")
+               .text.size() /
+           4;
 }
 
 // The names in a folder, sorted.
@@ -97,14 +124,16 @@ std::set<std::string> entries(const std::string& folder) {
 }
 
 TEST(CaptureOutputs, PngFilesHoldTheRawFramesAtEveryScale) {
+    // The folder is there already, or made by the capture.
     for (const int32_t scale : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
         const TempDir dir(false);
-        const CaptureRun run = run_capture_in(dir.path(), kVariedScript, true, "mkdir png",
-                                              "--png png --scale " + std::to_string(scale));
+        const CaptureRun run =
+            run_capture_in(dir.path(), kVariedScript, true, scale == 1 ? "mkdir png" : "",
+                           "--png png --scale " + std::to_string(scale));
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_EQ(run.frames(), kVariedFrames);
-        EXPECT_EQ(entries(dir.file("png")).size(), run.frames());
+        EXPECT_EQ(entries(dir.file("png")).size(), run.frames()) << "the frames and nothing else";
         std::set<uint64_t> distinct;
         for (std::size_t i = 0; i < run.frames(); ++i) {
             distinct.insert(frame_hash(run.frame(i)));
@@ -126,7 +155,7 @@ TEST(CaptureOutputs, PngFilesHoldTheRawFramesAtEveryScale) {
     }
 }
 
-TEST(CaptureOutputs, LosslessVideoHoldsTheRawFramesThenThePause) {
+TEST(CaptureOutputs, LosslessVideoHoldsTheRawFrames) {
     if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     for (const int32_t scale : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "scale " << scale);
@@ -136,39 +165,78 @@ TEST(CaptureOutputs, LosslessVideoHoldsTheRawFramesThenThePause) {
                            "--video show.mkv --fps 30 --scale " + std::to_string(scale));
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_EQ(run.frames(), kVariedFrames);
-        std::string errors;
-        const CommandOutput video = decoded_video(dir.file("show.mkv"), &errors);
-        ASSERT_EQ(video.status, 0) << errors;
-        EXPECT_EQ(errors, "");
-        const std::size_t frame_bytes = std::size_t{kWidth} * kHeight * 3 * scale * scale;
-        ASSERT_EQ(video.text.size() % frame_bytes, 0u);
-        // Every presented frame once, then the last one for the 2-second pause at 30 a second.
-        ASSERT_EQ(video.text.size() / frame_bytes, run.frames() + 60);
-        for (std::size_t i = 0; i < video.text.size() / frame_bytes; ++i) {
-            const std::size_t shown = std::min(i, run.frames() - 1);
-            const std::vector<uint8_t> expected = enlarged(run.frame(shown), scale);
+        const CommandOutput video =
+            command_output("ffmpeg -v error -nostdin -i '" + dir.file("show.mkv") +
+                           "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
+        ASSERT_EQ(video.status, 0);
+        const std::size_t frame_bytes = kFrameBytes * scale * scale;
+        // Every presented frame once; Escape ended the show, so no pause follows.
+        ASSERT_EQ(video.text.size(), frame_bytes * run.frames());
+        for (std::size_t i = 0; i < run.frames(); ++i) {
+            const std::vector<uint8_t> expected = enlarged(run.frame(i), scale);
             EXPECT_EQ(
                 first_difference(reinterpret_cast<const uint8_t*>(&video.text[i * frame_bytes]),
                                  expected.data(), frame_bytes, kWidth * scale),
                 "")
-                << "video frame " << i << " against raw frame " << shown;
+                << "video frame " << i;
         }
     }
 }
 
-TEST(CaptureOutputs, VideosHoldTheFramesThePauseAndTheMusic) {
+// The video and the music last exactly as long as what the show did: every presented frame for
+// 1/fps s, and the 2-second pause only when the show made it (after its natural end, also when
+// Escape came in its last pass), on its last frame.
+TEST(CaptureOutputs, VideoAndMusicLastAsLongAsTheShow) {
+    struct Case {
+        const char* script;
+        uint32_t fps;
+        std::size_t presented;
+        std::size_t held;          // frames of the pause
+        std::size_t sound_frames;  // at 48 kHz
+    };
+    const Case cases[] = {
+        {"5 press esc\n", 60, 6, 0, 4800},
+        {"0 press esc\n", 7, 1, 0, 6857},  // 48000 / 7 rounded
+        {"", 30, 1201, 60, 1201 * 1600 + 96000},
+        {"1000 press esc\n", 60, 1201, 120, 1201 * 800 + 96000},
+    };
+    const bool video = have_ffmpeg();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.script << "' at " << c.fps);
+        const TempDir dir(false);
+        const CaptureRun run =
+            run_capture_in(dir.path(), c.script, true, kLinkData,
+                           "--fps " + std::to_string(c.fps) + " --audio music.wav" +
+                               (video ? " --video show.mkv" : ""));
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.frames(), c.presented);
+        EXPECT_EQ(std::filesystem::file_size(dir.file("music.wav")), c.sound_frames * 4 + 44);
+        if (!video) continue;
+        std::vector<uint64_t> expected;
+        for (std::size_t i = 0; i < run.frames(); ++i) expected.push_back(frame_hash(run.frame(i)));
+        expected.insert(expected.end(), c.held, expected.back());
+        std::string errors;
+        EXPECT_EQ(video_frame_hashes(dir.file("show.mkv"), 1, &errors), expected) << errors;
+        EXPECT_EQ(sound_frames(dir.file("show.mkv")), c.sound_frames);
+    }
+}
+
+TEST(CaptureOutputs, VideoContainerFollowsTheNameInAnyCase) {
     if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     struct Case {
         const char* file;
         const char* codec;
         const char* audio;
     };
-    const Case cases[] = {{"show.mkv", "ffv1", "flac"}, {"show.mp4", "h264", "aac"}};
+    const Case cases[] = {{"show.mkv", "ffv1", "flac"},
+                          {"SHOW.MKV", "ffv1", "flac"},
+                          {"show.mp4", "h264", "aac"},
+                          {"Clip.Mp4", "h264", "aac"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const TempDir dir(false);
         const CaptureRun run =
-            run_capture_in(dir.path(), kShortScript, false, "ln -s '" THREE_DATA_DIR "' DATA",
+            run_capture_in(dir.path(), kShortScript, false, kLinkData,
                            std::string("--video ") + c.file + " --scale 2 --fps 30");
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string probe = "ffprobe -v error -of default=noprint_wrappers=1 ";
@@ -185,14 +253,14 @@ TEST(CaptureOutputs, VideosHoldTheFramesThePauseAndTheMusic) {
                            file)
                 .text +
             command_output(probe + "-show_entries format=nb_streams,duration " + file).text;
-        // 31 frames and the last one held for the 2-second pause at 30 frames a second.
+        // 31 frames at 30 a second, and no pause: the show ended by Escape.
         for (const std::string& line :
              {std::string("codec_name=") + c.codec, std::string("width=640"),
-              std::string("height=480"), std::string("nb_read_frames=91"),
+              std::string("height=480"), std::string("nb_read_frames=31"),
               std::string("codec_name=") + c.audio, std::string("sample_rate=48000"),
               std::string("channels=2"), std::string("nb_streams=2"),
-              // 91 frames at 30 a second, give or take the containers' rounding.
-              std::string("duration=3.0")}) {
+              // 31 frames at 30 a second, give or take the containers' rounding.
+              std::string("duration=1.0")}) {
             const std::string wanted = line.rfind("duration=", 0) == 0 ? line : line + "\n";
             EXPECT_NE(streams.find(wanted), std::string::npos) << line << "\n" << streams;
         }
@@ -201,55 +269,207 @@ TEST(CaptureOutputs, VideosHoldTheFramesThePauseAndTheMusic) {
     }
 }
 
-TEST(CaptureOutputs, AudioTrackLastsAsLongAsTheCapture) {
-    const TempDir dir(false);
-    const CaptureRun run =
-        run_capture_in(dir.path(), kShortScript, false, "ln -s '" THREE_DATA_DIR "' DATA",
-                       "--audio music.wav --fps 31");
-    ASSERT_EQ(run.status, 0) << run.err;
-    // 31 frames at 31 a second and the 2-second pause: 3 s of 48 kHz stereo 16-bit, and the
-    // 44-byte header.
-    EXPECT_EQ(std::filesystem::file_size(dir.file("music.wav")), 3u * 48000 * 4 + 44);
+// The same inputs give the same bytes in every output, also when the machine offers another
+// number of cores (the encoders' threads are fixed).
+TEST(CaptureOutputs, EveryOutputIsTheSameBytesEveryRun) {
+    const bool video = have_ffmpeg();
+    const std::string outputs =
+        std::string("--png png --audio music.wav") + (video ? " --video show.mkv --scale 2" : "");
+    const TempDir first(false), second(false);
+    const CaptureRun a = run_capture_in(first.path(), kVariedScript, true, kLinkData, outputs);
+    ASSERT_EQ(a.status, 0) << a.err;
+    const CaptureRun b =
+        run_capture_in(second.path(), kVariedScript, true, kLinkData, outputs, "taskset -c 0");
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(a.raw, b.raw);
+    std::vector<std::string> files = {"music.wav"};
+    if (video) files.push_back("show.mkv");
+    for (const std::string& name : entries(first.file("png"))) files.push_back("png/" + name);
+    EXPECT_EQ(files.size(), kVariedFrames + (video ? 2 : 1));
+    for (const std::string& name : files)
+        EXPECT_TRUE(read_bytes(first.file(name)) == read_bytes(second.file(name))) << name;
+    if (!video) return;
+    // The H.264 video too (the lossless one was made at scale 2 above).
+    for (const TempDir* dir : {&first, &second})
+        ASSERT_EQ(run_capture_in(dir->path(), kVariedScript, false, "", "--video show.mp4",
+                                 dir == &second ? "taskset -c 0" : "")
+                      .status,
+                  0);
+    EXPECT_TRUE(read_bytes(first.file("show.mp4")) == read_bytes(second.file("show.mp4")));
 }
 
-TEST(CaptureOutputs, UnwritableOutputsFailBeforeTheShowWithOneLine) {
+// With --raw -, standard output carries the frames and nothing else; the show's own text there
+// (the greeting block) goes to standard error, after its other texts.
+TEST(CaptureOutputs, RawFramesOnStandardOutputComeAlone) {
+    const TempDir dir(false);
+    const CaptureRun file = run_capture_in(dir.path(), kVariedScript, true, kLinkData);
+    const CaptureRun piped = run_capture_in(dir.path(), kVariedScript, false, "", "--raw -");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    ASSERT_EQ(piped.out.size(), kVariedFrames * kFrameBytes);
+    EXPECT_TRUE(piped.out == std::string(file.raw.begin(), file.raw.end()));
+    const std::string greetings = greeting_block();
+    ASSERT_GE(piped.err.size(), greetings.size());
+    EXPECT_EQ(piped.err.substr(piped.err.size() - greetings.size()), greetings);
+    EXPECT_NE(piped.err.find(" Frames )  "), std::string::npos) << "the frame-rate line";
+}
+
+// Every output is checked before the show starts: a name that cannot be written is refused with
+// one line giving the reason, before a frame is drawn (no Error.log), and nothing is made or
+// changed.
+TEST(CaptureOutputs, OutputsAreCheckedBeforeTheShow) {
     struct Case {
         const char* extra;
         const char* setup;
+        int status;
         const char* message;
         const char* prefix = "";
     };
     const Case cases[] = {
-        {"--video /nonexistent-dir/show.mkv", "", "cannot write '/nonexistent-dir/show.mkv'"},
-        {"--png /nonexistent-dir", "", "cannot write PNG files into '/nonexistent-dir'"},
-        {"--png file.txt", "touch file.txt", "cannot write PNG files into 'file.txt'"},
-        {"--audio /nonexistent-dir/a.wav", "", "cannot write '/nonexistent-dir/a.wav'"},
+        {"--video show.avi", "", 2, "'show.avi': the video's name must end in .mkv"},
+        {"--video show.webm", "", 2, "'show.webm': the video's name must end in .mkv"},
+        {"--video show", "", 2, "'show': the video's name must end in .mkv"},
+        {"--video out.mkv", "mkdir out.mkv", 1, "cannot write 'out.mkv': Is a directory"},
+        {"--audio out.wav", "mkdir out.wav", 1, "cannot write 'out.wav': Is a directory"},
+        {"--raw out.rgb", "mkdir out.rgb", 1, "cannot write 'out.rgb': Is a directory"},
+        {"--video missing/show.mkv", "", 1,
+         "cannot write 'missing/show.mkv': No such file or directory"},
+        {"--audio missing/a.wav", "", 1, "cannot write 'missing/a.wav': No such file or directory"},
+        {"--raw missing/x.rgb", "", 1, "cannot write 'missing/x.rgb': No such file or directory"},
+        {"--png missing/frames", "", 1,
+         "cannot write PNG files into 'missing/frames': No such file or directory"},
+        {"--png file.txt", "echo kept > file.txt", 1,
+         "cannot write PNG files into 'file.txt': Not a directory"},
+        // An earlier file under a name is left as it was when another output fails.
+        {"--raw old.rgb --audio missing/a.wav", "echo kept > old.rgb", 1,
+         "cannot write 'missing/a.wav': No such file or directory"},
+        {"--png frames --video missing/show.mkv", "", 1, "cannot write 'missing/show.mkv'"},
         // No ffmpeg to be found.
-        {"--video show.mp4", "", "ffmpeg not found", "env PATH=/nonexistent"},
+        {"--video show.mp4", "", 1, "ffmpeg not found", "env PATH=/nonexistent"},
+        // A folder that may not be written (root may write anywhere: then the case is left out).
+        {"--video ro/show.mkv", "mkdir ro && chmod 555 ro", 1,
+         "cannot write 'ro/show.mkv': Permission denied"},
+        {"--png ro/frames", "mkdir ro && chmod 555 ro", 1,
+         "cannot write PNG files into 'ro/frames': Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
+        if (std::string(c.setup).find("chmod") != std::string::npos && geteuid() == 0) continue;
         const TempDir dir(false);
         const CaptureRun run = run_capture_in(dir.path(), "", false, c.setup, c.extra, c.prefix);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.err.rfind(std::string("three-capture: ") + c.message, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
-        // The show never ran, and nothing is left under the name.
-        const std::set<std::string> left = entries(dir.path());
-        EXPECT_EQ(left,
-                  c.setup[0] != '\0' ? std::set<std::string>{"file.txt"} : std::set<std::string>{});
+        // The show never ran, and nothing was made or changed.
+        std::set<std::string> made;
+        if (std::string(c.setup).find("mkdir ") == 0)
+            made.insert(std::string(c.setup).substr(6, std::string(c.setup).find(' ', 6) - 6));
+        for (const char* name : {"file.txt", "old.rgb"}) {
+            if (std::string(c.setup).find(name) == std::string::npos) continue;
+            made.insert(name);
+            EXPECT_EQ(read_text_file(dir.file(name)), "kept\n");
+        }
+        EXPECT_EQ(entries(dir.path()), made);
     }
 }
 
-TEST(CaptureOutputs, BadNumbersAreRefused) {
-    const char* bad[] = {"--fps 0",   "--fps 1001", "--fps x",   "--fps -5",
-                         "--scale 0", "--scale 17", "--scale 2x"};
-    for (const char* extra : bad) {
-        const CaptureRun run = run_capture("", false, "", extra);
-        EXPECT_EQ(run.status, 2) << extra;
-        EXPECT_NE(run.err.find("takes a whole number"), std::string::npos) << extra;
+// A write that fails halfway (here: files may not grow beyond 10 KiB, as on a full disk) leaves
+// nothing under the output's name, and the failure is told in one line of its own after the
+// show's text.
+TEST(CaptureOutputs, AWriteThatFailsLeavesNothingUnderTheName) {
+    struct Case {
+        const char* extra;
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--raw frames.rgb", "frames.rgb", "writing 'frames.rgb' failed: File too large"},
+        {"--png png", "png", "writing PNG files into 'png' failed: File too large"},
+        {"--audio music.wav", "music.wav", "writing 'music.wav' failed: File too large"},
+        {"--video show.mkv", "show.mkv", "ffmpeg failed to encode 'show.mkv'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        if (std::string(c.extra).find("video") != std::string::npos && !have_ffmpeg()) continue;
+        const TempDir dir(false);
+        // The limit holds for ffmpeg too; the signal it would send is ignored, so that the write
+        // fails instead.
+        const CaptureRun run = run_capture_in(dir.path(), kShortScript, false, kLinkData, c.extra,
+                                              "ulimit -f 20; trap '' XFSZ;");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, greeting_block()) << "the show ran to its end";
+        const std::string line = std::string("  \nthree-capture: ") + c.message + "\n";
+        ASSERT_GE(run.err.size(), line.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - line.size()), line) << run.err;
+        EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"DATA", "Error.log"}));
     }
+}
+
+// The log as far as the show has written it, when it holds at least its banner.
+bool log_begun(const TempDir& dir) {
+    return read_text_file(dir.file("Error.log")).size() >= kLogBanner.size();
+}
+
+// SIGINT, SIGTERM or SIGHUP in the middle of a capture: ffmpeg is stopped, every temporary and
+// everything the capture made is removed, an earlier file under a requested name stays as it
+// was, Error.log keeps what the show wrote, and the capture says so in one line and exits with
+// 128 + the signal's number.
+TEST(CaptureOutputs, ASignalLeavesNothingButTheLog) {
+    struct Case {
+        const char* kind;
+        std::vector<std::string> args;
+        int signal_number;
+        bool needs_ffmpeg = false;
+    };
+    const Case cases[] = {
+        {"raw frames", {"--raw", "frames.rgb"}, SIGINT},
+        {"PNG files", {"--png", "png", "--scale", "3"}, SIGTERM},
+        {"sound track", {"--audio", "music.wav"}, SIGHUP},
+        {"lossless video", {"--video", "show.mkv"}, SIGINT, true},
+        {"H.264 video", {"--video", "show.mp4"}, SIGTERM, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        if (c.needs_ffmpeg && !have_ffmpeg()) continue;
+        const TempDir dir(false), side(false);
+        std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir.file("DATA"));
+        write_text_file(dir.file("frames.rgb"), "kept");
+        const std::set<std::string> before = entries(dir.path());
+        const pid_t pid =
+            start_capture_in(dir.path(), c.args, side.file("out.txt"), side.file("err.txt"));
+        ASSERT_GT(pid, 0);
+        // Once the show has begun and the output's temporary is there, the capture is mid-run.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(log_begun(dir) && entries(dir.path()).size() > before.size() + 1) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(kill(pid, c.signal_number), 0);
+        EXPECT_EQ(wait_capture(pid), 128 + c.signal_number) << read_text_file(side.file("err.txt"));
+        const std::string err = read_text_file(side.file("err.txt"));
+        EXPECT_EQ(err.substr(err.size() - std::min<std::size_t>(err.size(), 28)),
+                  "\nthree-capture: interrupted\n");
+        std::set<std::string> left = before;
+        left.insert("Error.log");
+        EXPECT_EQ(entries(dir.path()), left);
+        EXPECT_EQ(read_text_file(dir.file("frames.rgb")), "kept");
+        EXPECT_EQ(read_text_file(dir.file("Error.log")), kLogBanner) << "the log as written";
+    }
+}
+
+// A reader of --raw - that goes away ends the capture at once, quietly, with the cleanup of a
+// signal: nothing is left of the other outputs, and Error.log keeps what the show wrote.
+TEST(CaptureOutputs, AClosedPipeOnStandardOutputEndsTheCapture) {
+    const TempDir dir(false);
+    const std::string command = "cd '" + dir.path() + "' && " + kLinkData + " && ('" +
+                                THREE_CAPTURE_PATH +
+                                "' --data . --raw - --audio music.wav 2>err.txt; echo $? "
+                                ">status.txt) | head -c 100000 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_text_file(dir.file("status.txt")), "141\n") << "128 + SIGPIPE";
+    EXPECT_EQ(read_text_file(dir.file("err.txt")), "") << "quietly, and before the show's end";
+    EXPECT_EQ(read_text_file(dir.file("Error.log")), kLogBanner);
+    EXPECT_EQ(entries(dir.path()),
+              (std::set<std::string>{"DATA", "Error.log", "err.txt", "status.txt"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -187,12 +188,38 @@ TEST(KeyScript, WholeScriptHasItsHeaderAndEveryEvent) {
     std::free(text);
 }
 
-TEST(KeyScript, CapacityIsEnforced) {
-    std::string text;
-    for (int i = 0; i < 65; ++i) text += "1 press m\n";
-    const Parsed p = parse(text);
-    EXPECT_FALSE(p.ok);
-    EXPECT_NE(p.error.find("too many"), std::string::npos);
+// A script holds at most the table's capacity and never more than kKeyScriptMaxEvents, so that a
+// table of key_script_capacity(length) events always suffices.
+TEST(KeyScript, EventsBeyondTheTableOrTheLimitAreRefused) {
+    struct Case {
+        uint32_t events;
+        uint32_t capacity;
+        bool ok;
+    };
+    const Case cases[] = {
+        {64, 64, true},
+        {65, 64, false},
+        {kKeyScriptMaxEvents, kKeyScriptMaxEvents + 10, true},
+        {kKeyScriptMaxEvents + 1, kKeyScriptMaxEvents + 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.events << " events, room for " << c.capacity);
+        std::string text;
+        for (uint32_t i = 0; i < c.events; ++i) text += "1 press m\n";
+        ASSERT_GE(key_script_capacity(text.size()), std::min(c.events, kKeyScriptMaxEvents));
+        std::vector<KeyEvent> events(c.capacity);
+        uint32_t count = 0;
+        char error[160] = {};
+        EXPECT_EQ(parse_key_script(text.data(), text.size(), events.data(), c.capacity, &count,
+                                   error, sizeof error),
+                  c.ok);
+        if (!c.ok) {
+            EXPECT_NE(std::string(error).find("too many events"), std::string::npos);
+        }
+    }
+    // The table for any length: never more than the limit.
+    EXPECT_EQ(key_script_capacity(0), 1u);
+    EXPECT_EQ(key_script_capacity(std::size_t{60} << 20), kKeyScriptMaxEvents);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "support/capture_run.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "support/temp_dir.h"
+
+extern char** environ;
 
 namespace {
 
@@ -33,6 +38,8 @@ CaptureRun run_capture_in(const std::string& dir, const std::string& script, boo
     command += prefix;
     command += " ";
     command += quoted(THREE_CAPTURE_PATH);
+    // The folder is the run's whole world: its DATA or none, never the build's.
+    if (extra.find("--data") == std::string::npos) command += " --data .";
     if (!script.empty()) {
         write_text_file(side.file("keys.txt"), script);
         command += " --keys " + quoted(side.file("keys.txt"));
@@ -54,4 +61,32 @@ CaptureRun run_capture(const std::string& script, bool want_raw, const std::stri
                        const std::string& extra, const std::string& prefix) {
     const TempDir dir(false);
     return run_capture_in(dir.path(), script, want_raw, setup, extra, prefix);
+}
+
+pid_t start_capture_in(const std::string& dir, const std::vector<std::string>& args,
+                       const std::string& out, const std::string& err) {
+    std::vector<std::string> words = {THREE_CAPTURE_PATH, "--data", "."};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, THREE_CAPTURE_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int wait_capture(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

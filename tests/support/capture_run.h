@@ -1,5 +1,7 @@
 // Runs three-capture and collects what it printed and wrote.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +18,8 @@ struct CaptureRun {
     const uint8_t* frame(std::size_t i) const { return raw.data() + i * 320 * 240 * 3; }
 };
 
-// Runs three-capture with the folder `dir` as its current directory; what the run writes there
+// Runs three-capture with the folder `dir` as its current directory and as the folder whose DATA
+// it reads (`--data .`, unless `extra` names a --data of its own); what the run writes there
 // stays for the caller to look at (the key script, the raw frames and the captured output are
 // kept elsewhere). `script` is the key script's text ("" for none). `setup` is a shell command
 // run in the folder first (for DATA fixtures). `extra` is appended to the command line, which may
@@ -29,3 +32,13 @@ CaptureRun run_capture_in(const std::string& dir, const std::string& script, boo
 // The same in a fresh temporary folder, removed afterwards.
 CaptureRun run_capture(const std::string& script, bool want_raw, const std::string& setup = "",
                        const std::string& extra = "", const std::string& prefix = "");
+
+// Starts three-capture in the folder `dir` with `args` (and --data . first, as run_capture_in
+// has it), its standard input from /dev/null and its standard output and error into the files
+// `out` and `err`, and returns at once. Returns its pid, or -1.
+pid_t start_capture_in(const std::string& dir, const std::vector<std::string>& args,
+                       const std::string& out, const std::string& err);
+
+// Waits for a started capture. Its exit status, or 1000 + the signal's number when a signal
+// ended it.
+int wait_capture(pid_t pid);

@@ -50,7 +50,9 @@ export async function runCapture(script) {
     if (data !== '') fs.symlinkSync(data, path.join(dir, 'DATA'));
     fs.writeFileSync(path.join(dir, 'keys.txt'), script);
     return await new Promise((resolve, reject) => {
-      const child = spawn(capture, ['--keys', 'keys.txt', '--raw', '-'], { cwd: dir });
+      // The folder's DATA (or none), as the page has it, whatever the capture was built with.
+      const child = spawn(capture, ['--data', '.', '--keys', 'keys.txt', '--raw', '-'],
+                          { cwd: dir });
       const hashes = [];
       let carry = Buffer.alloc(0);
       child.stdout.on('data', (chunk) => {
@@ -67,8 +69,12 @@ export async function runCapture(script) {
       child.on('close', (status) => {
         const log = fs.existsSync(path.join(dir, 'Error.log'))
                         ? fs.readFileSync(path.join(dir, 'Error.log'), 'latin1') : null;
-        // The greeting block follows the last frame on the same stream.
-        resolve({ status, hashes, stdoutTail: carry.toString('latin1'), stderr, log });
+        // Standard output carries the frames alone; the show's text for it, the greeting block,
+        // comes last on standard error, after the frame-rate line.
+        const rateEnd = stderr.lastIndexOf(' Frames )  ');
+        const cut = rateEnd < 0 ? stderr.length : rateEnd + ' Frames )  '.length;
+        resolve({ status, hashes, stdoutTail: carry.toString('latin1'),
+                  stderr: stderr.slice(0, cut), greetings: stderr.slice(cut), log });
       });
     });
   } finally {

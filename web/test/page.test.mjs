@@ -39,7 +39,8 @@ before(async () => {
   assert.equal(escape.status, 0, escape.stderr);
   assert.ok(escape.log, 'the desktop capture wrote no Error.log');
   // The banner is the log up to its first empty line.
-  reference = { greetings: escape.stdoutTail,
+  assert.equal(escape.stdoutTail, '', 'standard output holds whole frames and nothing else');
+  reference = { greetings: escape.greetings,
                 banner: escape.log.slice(0, escape.log.indexOf('\n\n') + 2) };
   assert.ok(reference.greetings.length > 0 && reference.banner.length > 2);
   fs.mkdirSync(artifacts, { recursive: true });
@@ -174,7 +175,8 @@ describe('the page', () => {
     assert.equal(first, -1, `frame ${first} differs: page ${demo.hashes[first]}, ` +
                             `desktop ${desktop.hashes[first]}`);
     assert.equal(demo.stdout, reference.greetings);
-    assert.equal(desktop.stdoutTail, reference.greetings);
+    assert.equal(desktop.greetings, reference.greetings);
+    assert.equal(desktop.stdoutTail, '');
     assert.equal(demo.errorLog, desktop.log);
     // The same errors in the same order, and the same pass count on the frame-rate line.
     const errors = (text) => text.replace(frameRateLine, '').replace(/\r/g, '');

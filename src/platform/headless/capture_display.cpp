@@ -1,5 +1,6 @@
 // The headless display: a frame sink with the same mode list as the window. Each presented frame
-// goes to the capture's frame sink as RGB24; scripted key events are delivered after each present.
+// goes to the capture's sinks as it is and as RGB24; scripted key events are delivered after each
+// present.
 #include "platform/display.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/capture_host.h"
@@ -23,6 +24,8 @@ uint8_t* vbe_set_mode(int32_t mode) {
 }
 
 void vbe_frame_presented() {
+    if (capture_settings.framebuffer_sink != nullptr && framebuffer.pixels != nullptr)
+        capture_settings.framebuffer_sink(framebuffer);
     if (capture_settings.frame_sink != nullptr && framebuffer.pixels != nullptr) {
         memory_framebuffer_rgb(framebuffer, rgb_frame);
         capture_settings.frame_sink(rgb_frame, framebuffer.mode.x_resolution,
@@ -33,10 +36,11 @@ void vbe_frame_presented() {
 }
 
 void vbe_restore_text_mode() {
+    if (capture_settings.shutdown_sink != nullptr) capture_settings.shutdown_sink();
     memory_framebuffer_release(&framebuffer);
 }
 
 void capture_rewind_display() {
-    vbe_restore_text_mode();
+    memory_framebuffer_release(&framebuffer);
     frames_presented = 0;
 }

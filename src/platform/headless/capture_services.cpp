@@ -1,5 +1,5 @@
 // The rest of the headless host: a display always there, a mouse as the settings say, the key
-// script from the settings, and a clock whose waits take no time.
+// script from the settings, and a clock whose waits take no time but are told to the capture.
 #include "platform/clock.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/capture_host.h"
@@ -24,8 +24,10 @@ void keyboard_source_poll() {
     key_delivery_next_event();
 }
 
-// The capture's clock is virtual: the 2-second pause costs no time.
-void clock_wait_ms(uint32_t) {}
+// The capture's clock is virtual: a wait costs no time, and the capture hears of it.
+void clock_wait_ms(uint32_t milliseconds) {
+    if (capture_settings.wait_sink != nullptr) capture_settings.wait_sink(milliseconds);
+}
 
 void capture_rewind_keyboard() {
     key_delivery_rewind();

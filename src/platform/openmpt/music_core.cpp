@@ -32,6 +32,7 @@ std::mutex lock;
 int32_t current = -1;  // the slot play last started (or is to start once decoded)
 MusicDevice device = MusicDevice::none;
 std::atomic<uint32_t> decodes_running{0};
+bool decoding_wanted = true;  // music_core_set_decoding; read by the show's thread at load
 // What the output's thread mixes. Set only while `current` is set, cleared before the show's
 // thread touches that module again.
 std::atomic<openmpt_module*> mixing{nullptr};
@@ -115,6 +116,10 @@ void music_core_finish_decoding() {
     for (const Module& m : modules) wait_decoded(m);
 }
 
+void music_core_set_decoding(bool decode) {
+    decoding_wanted = decode;
+}
+
 void music_core_mix(int16_t* out, uint32_t frames) {
     openmpt_module* player =
         paused.load(std::memory_order_acquire) ? nullptr : mixing.load(std::memory_order_acquire);
@@ -193,6 +198,11 @@ bool music_backend_load(int32_t slot, const uint8_t* file, std::size_t size) {
     m.repeat_count = 0;
     m.start_seconds = 0;
     m.play_when_decoded = false;
+    if (!decoding_wanted) {
+        // Taken as a module that does not decode: it plays unheard.
+        m.state.store(kDecoded, std::memory_order_release);
+        return true;
+    }
     m.state.store(kDecoding, std::memory_order_release);
     decodes_running.fetch_add(1, std::memory_order_acq_rel);
     pthread_attr_t attributes;

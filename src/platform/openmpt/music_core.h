@@ -43,6 +43,11 @@ bool music_core_decoding();
 // Waits until every loaded module has been decoded (and a play asked for meanwhile started).
 void music_core_finish_decoding();
 
+// Whether the modules loaded from now on are decoded (the default). A host whose run needs no
+// sound turns it off: a module is still checked at load and taken, but plays unheard, and a
+// render of it is silence.
+void music_core_set_decoding(bool decode);
+
 // Receives rendered audio: `frames` interleaved stereo frames. Returns false to stop the render.
 using MusicSink = bool (*)(const int16_t* samples, uint32_t frames, void* user);
 

@@ -89,10 +89,7 @@ bool read_script(const char* path, std::vector<KeyEvent>* events, std::string* e
         *error = std::string("cannot read key script '") + path + "'";
         return false;
     }
-    // Every event takes at least 12 bytes of script ("0 press esc"), so this bounds the table.
-    std::size_t room = text.size / 12 + 1;
-    if (room > kKeyScriptMaxEvents) room = kKeyScriptMaxEvents;
-    events->resize(room);
+    events->resize(key_script_capacity(text.size));
     uint32_t count = 0;
     char reason[160];
     const bool parsed =

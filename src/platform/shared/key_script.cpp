@@ -94,6 +94,7 @@ bool parse_key(const char* word, uint8_t* code, bool* extended) {
 bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, uint32_t capacity,
                       uint32_t* count, char* error, std::size_t error_size) {
     *count = 0;
+    if (capacity > kKeyScriptMaxEvents) capacity = kKeyScriptMaxEvents;
     const char* p = text;
     const char* const end = text + length;
     for (unsigned line = 1; p < end; ++line) {

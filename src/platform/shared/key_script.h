@@ -16,11 +16,20 @@ struct KeyEvent {
     uint8_t byte_count;
 };
 
-// The most events a script may hold, and so the most a recorded run keeps.
-inline constexpr uint32_t kKeyScriptMaxEvents = 1u << 20;
+// The most events a script may hold: over 50 for every frame of a whole show. A longer script is
+// refused, so a table of this many events is all a script ever needs.
+inline constexpr uint32_t kKeyScriptMaxEvents = 65536;
+
+// The events a table must have room for to parse a script of `length` bytes: every event takes
+// at least 2 bytes of script, and there are at most kKeyScriptMaxEvents.
+inline uint32_t key_script_capacity(std::size_t length) {
+    return length / 2 + 1 < kKeyScriptMaxEvents ? static_cast<uint32_t>(length / 2 + 1)
+                                                : kKeyScriptMaxEvents;
+}
 
 // Parses a whole script. On success fills events (sorted by frame, file order kept within a
 // frame) and returns true; on failure writes a one-line reason (with the line number) to error.
+// More events than `capacity` or than kKeyScriptMaxEvents are refused ("too many events").
 bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, uint32_t capacity,
                       uint32_t* count, char* error, std::size_t error_size);
 

@@ -30,6 +30,18 @@ void memory_framebuffer_release(MemoryFramebuffer* framebuffer) {
     framebuffer->mode = ModeInfo{};
 }
 
+// A 5-6-5 pixel widened to 8 bits a channel by repeating each channel's top bits.
+struct Widened {
+    uint8_t red, green, blue;
+};
+static Widened widen_565(const uint8_t* pixel) {
+    const uint32_t v = static_cast<uint32_t>(pixel[0] | (pixel[1] << 8));
+    const uint32_t r5 = (v >> 11) & 31, g6 = (v >> 5) & 63, b5 = v & 31;
+    return {static_cast<uint8_t>((r5 << 3) | (r5 >> 2)),
+            static_cast<uint8_t>((g6 << 2) | (g6 >> 4)),
+            static_cast<uint8_t>((b5 << 3) | (b5 >> 2))};
+}
+
 void memory_framebuffer_rgb(const MemoryFramebuffer& framebuffer, uint8_t* out) {
     const uint8_t* in = framebuffer.pixels;
     const int32_t n = framebuffer.mode.x_resolution * framebuffer.mode.y_resolution;
@@ -42,13 +54,31 @@ void memory_framebuffer_rgb(const MemoryFramebuffer& framebuffer, uint8_t* out) 
         }
     } else if (framebuffer.mode.bits_per_pixel == 16) {
         for (int32_t i = 0; i < n; ++i) {
-            const uint32_t v = static_cast<uint32_t>(in[i * 2] | (in[i * 2 + 1] << 8));
-            const uint32_t r5 = (v >> 11) & 31, g6 = (v >> 5) & 63, b5 = v & 31;
-            out[i * 3 + 0] = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
-            out[i * 3 + 1] = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
-            out[i * 3 + 2] = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
+            const Widened w = widen_565(in + i * 2);
+            out[i * 3 + 0] = w.red;
+            out[i * 3 + 1] = w.green;
+            out[i * 3 + 2] = w.blue;
         }
     } else {
         std::memset(out, 0, static_cast<std::size_t>(n) * 3);
+    }
+}
+
+void memory_framebuffer_bgrx(const MemoryFramebuffer& framebuffer, uint8_t* out) {
+    const uint8_t* in = framebuffer.pixels;
+    const int32_t n = framebuffer.mode.x_resolution * framebuffer.mode.y_resolution;
+    if (in == nullptr || n <= 0) return;
+    if (framebuffer.mode.bits_per_pixel == 32) {
+        std::memcpy(out, in, static_cast<std::size_t>(n) * 4);
+    } else if (framebuffer.mode.bits_per_pixel == 16) {
+        for (int32_t i = 0; i < n; ++i) {
+            const Widened w = widen_565(in + i * 2);
+            out[i * 4 + 0] = w.blue;
+            out[i * 4 + 1] = w.green;
+            out[i * 4 + 2] = w.red;
+            out[i * 4 + 3] = 0;
+        }
+    } else {
+        std::memset(out, 0, static_cast<std::size_t>(n) * 4);
     }
 }

@@ -25,3 +25,8 @@ std::size_t memory_framebuffer_row_bytes(const ModeInfo& mode);
 // y_resolution * 3 bytes): 32-bit pixels are blue, green, red, unused; 5-6-5 pixels are widened
 // by repeating their top bits; 8 and 24 bits show black.
 void memory_framebuffer_rgb(const MemoryFramebuffer& framebuffer, uint8_t* out);
+
+// The same picture as 4-byte pixels, blue, green, red and an unused byte (x_resolution *
+// y_resolution * 4 bytes): 32-bit pixels as they are, 5-6-5 pixels widened as above with 0 in the
+// unused byte; 8 and 24 bits show black.
+void memory_framebuffer_bgrx(const MemoryFramebuffer& framebuffer, uint8_t* out);

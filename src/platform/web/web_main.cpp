@@ -52,8 +52,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_set_key_script(const char* text) {
     static char error[160];
     error[0] = '\0';
     const std::size_t length = std::strlen(text);
-    // Every event takes at least 2 bytes of script, so this bounds the table.
-    std::vector<KeyEvent> events(length / 2 + 1);
+    std::vector<KeyEvent> events(key_script_capacity(length));
     uint32_t count = 0;
     if (!parse_key_script(text, length, events.data(), static_cast<uint32_t>(events.size()), &count,
                           error, sizeof error)) {

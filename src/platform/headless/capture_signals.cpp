@@ -1,0 +1,73 @@
+#include "platform/headless/capture_signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/headless/png_frames.h"
+#include "platform/headless/video_encoder.h"
+#include "platform/posix/atomic_write.h"
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t show_started = 0;
+
+void write_text(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') ++length;
+    while (length > 0) {
+        const ssize_t n = write(STDERR_FILENO, text, length);
+        if (n <= 0) return;
+        text += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+void on_stop_signal(int signal_number) {
+    capture_stop_now(signal_number, false);
+}
+
+sigset_t stop_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kStopSignals) sigaddset(&set, s);
+    return set;
+}
+
+}  // namespace
+
+void capture_signals_install() {
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    // Every stop signal waits while one is handled: the cleanup runs once.
+    action.sa_mask = stop_signals();
+    for (int s : kStopSignals) sigaction(s, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void capture_signals_hold() {
+    const sigset_t set = stop_signals();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void capture_signals_release() {
+    const sigset_t set = stop_signals();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void capture_signals_show_started() {
+    show_started = 1;
+}
+
+void capture_stop_now(int signal_number, bool quiet) {
+    capture_signals_hold();
+    // ffmpeg first, so that nothing writes a file once it has been removed.
+    video_kill_now();
+    atomic_write_unlink_all();
+    png_frames_discard_now();
+    if (!quiet)
+        write_text(show_started != 0 ? "\nthree-capture: interrupted\n"
+                                     : "three-capture: interrupted\n");
+    _exit(128 + signal_number);
+}
