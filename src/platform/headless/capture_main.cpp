@@ -13,8 +13,7 @@
 #include "platform/headless/capture_signals.h"
 #include "platform/headless/progress.h"
 #include "platform/openmpt/music_core.h"
-#include "platform/shared/key_script.h"
-#include "platform/shared/whole_file.h"
+#include "platform/shared/key_script_file.h"
 
 namespace {
 
@@ -27,36 +26,6 @@ uint32_t frames_seen = 0;
 int refuse(const std::string& message) {
     std::fprintf(stderr, "three-capture: %s\n", message.c_str());
     return 2;
-}
-
-// The key script, read whole (at most 64 MiB), and its events in a table no larger than the
-// parser's limit needs.
-bool read_key_script(const char* path, std::vector<KeyEvent>* events, std::string* why) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        *why = std::string("cannot read key script '") + path + "'";
-        return false;
-    }
-    const WholeFile text = read_whole_file(f, std::size_t{64} << 20);
-    std::fclose(f);
-    if (text.bytes == nullptr) {
-        *why = std::string("cannot read key script '") + path + "'";
-        return false;
-    }
-    events->resize(key_script_capacity(text.size));
-    uint32_t count = 0;
-    char error[160];
-    const bool parsed =
-        parse_key_script(reinterpret_cast<const char*>(text.bytes), text.size, events->data(),
-                         static_cast<uint32_t>(events->size()), &count, error, sizeof error);
-    std::free(text.bytes);
-    if (!parsed) {
-        *why = std::string(path) + ": " + error;
-        return false;
-    }
-    events->resize(count);
-    events->shrink_to_fit();
-    return true;
 }
 
 void on_present(const MemoryFramebuffer& framebuffer) {
@@ -79,7 +48,7 @@ int main(int argc, char** argv) {
     static std::vector<KeyEvent> events;
     if (options.keys != nullptr) {
         std::string why;
-        if (!read_key_script(options.keys, &events, &why)) return refuse(why);
+        if (!read_key_script_file(options.keys, &events, &why)) return refuse(why);
     }
     // The show's DATA: the folder asked for, else ./DATA, else the one built or installed with
     // the program; with none of them the show reports its files missing, as on a bare disk.

@@ -13,9 +13,8 @@
 #include "platform/files.h"
 #include "platform/posix/state_dir.h"
 #include "platform/sdl/sdl_host.h"
-#include "platform/shared/key_script.h"
+#include "platform/shared/key_script_file.h"
 #include "platform/shared/player.h"
-#include "platform/shared/whole_file.h"
 #include "three_version.h"
 
 namespace {
@@ -75,33 +74,6 @@ std::string absolute(const char* path) {
     char here[4096];
     if (getcwd(here, sizeof here) == nullptr) return path;
     return std::string(here) + "/" + path;
-}
-
-bool read_script(const char* path, std::vector<KeyEvent>* events, std::string* error) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        *error = std::string("cannot read key script '") + path + "': " + std::strerror(errno);
-        return false;
-    }
-    const WholeFile text = read_whole_file(f, std::size_t{64} << 20);
-    std::fclose(f);
-    if (text.bytes == nullptr) {
-        *error = std::string("cannot read key script '") + path + "'";
-        return false;
-    }
-    events->resize(key_script_capacity(text.size));
-    uint32_t count = 0;
-    char reason[160];
-    const bool parsed =
-        parse_key_script(reinterpret_cast<const char*>(text.bytes), text.size, events->data(),
-                         static_cast<uint32_t>(events->size()), &count, reason, sizeof reason);
-    std::free(text.bytes);
-    if (!parsed) {
-        *error = std::string(path) + ": " + reason;
-        return false;
-    }
-    events->resize(count);
-    return true;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -171,7 +143,7 @@ int main(int argc, char** argv) {
     std::vector<KeyEvent> script;
     if (options.keys != nullptr) {
         std::string error;
-        if (!read_script(options.keys, &script, &error)) return usage_error(error);
+        if (!read_key_script_file(options.keys, &script, &error)) return usage_error(error);
         if (!options.record.empty() && same_file(options.keys, options.record))
             return usage_error("--keys and --record name the same file");
     }
