@@ -446,7 +446,8 @@ function updateUi() {
   $('info-toggle').setAttribute('aria-pressed', String(Module._web_overlay_on() !== 0));
   $('help-toggle').setAttribute('aria-pressed', String(Module._web_help_on() !== 0));
   paceLabel.textContent = demo.fps === 0 ? 'a frame a refresh' : `${demo.fps} fps`;
-  frameLabel.textContent = `frame ${demo.frame} of ${showFrames}`;
+  const state = demo.paused && running ? ', paused' : '';
+  frameLabel.textContent = `frame ${demo.frame} of ${showFrames}${state}`;
   const done = Math.min(1, Math.max(0, (demo.frame - 1) / (showFrames - 1)));
   timelineDone.style.width = `${done * 100}%`;
   timeline.setAttribute('aria-valuenow', String(demo.frame));

@@ -192,6 +192,18 @@ bool same_frame(const Shot& shot, const CaptureRun& capture, uint32_t frame) {
            std::equal(shot.rgb.begin(), shot.rgb.end(), capture.frame(frame - 1));
 }
 
+// A 320 x 240 frame three times enlarged, as the window opened at its default size shows it.
+std::vector<uint8_t> as_the_window_shows(const uint8_t* rgb) {
+    constexpr int kWidth = 960, kHeight = 720;
+    std::vector<uint8_t> scaled(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c)
+                scaled[(static_cast<std::size_t>(y) * kWidth + x) * 3 + c] =
+                    rgb[(static_cast<std::size_t>(y / 3) * 320 + x / 3) * 3 + c];
+    return scaled;
+}
+
 // three-capture's frames for a key script, with the generated DATA.
 CaptureRun capture_of(const std::string& script) {
     return run_capture(script, true, "ln -s '" THREE_DATA_DIR "' DATA");
@@ -412,16 +424,42 @@ finish
               2);
     ASSERT_EQ(width, 960) << "the window did not open at three times the frame";
     ASSERT_EQ(height, 720);
-    // The frame three times enlarged, as the window shows it.
-    std::vector<uint8_t> scaled(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                scaled[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
-                    shots[0].rgb[(static_cast<std::size_t>(y / 3) * 320 + x / 3) * 3 + c];
+    const std::vector<uint8_t> scaled = as_the_window_shows(shots[0].rgb.data());
     EXPECT_TRUE(read_bytes(dir.file("without-texts.rgb")) == scaled)
         << "the window does not show the frame as it is";
     EXPECT_FALSE(read_bytes(dir.file("with-texts.rgb")) == scaled) << "no texts over the frame";
+}
+
+// Above the display's rate a frame is left out when a later one comes in the same refresh; the
+// last frame of the show has none after it, so it must still reach the screen and stay through
+// the closing pause. At 120 frames a second on a 60 Hz display that frame is one left out.
+TEST_F(WindowPlayer, LastFrameStaysThroughTheClosingPause) {
+    if (!have("ffmpeg")) GTEST_SKIP() << "no ffmpeg to look at the window";
+    const WindowRun run = drive(dir, R"(
+start --fps 120
+# A screenshot of the last frame is taken once the show has reached it.
+tries=120
+while [ "$tries" -gt 0 ] && ! ls screenshots/*-frame-1201.png > /dev/null 2>&1; do
+    keys ctrl+F5
+    tries=$((tries - 1))
+done
+keys alt+Pause
+sleep 2.5  # the screenshot's message goes; the pause keeps the show where it is
+eval $(xdotool getwindowgeometry --shell "$window")
+ffmpeg -v error -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
+    -frames:v 1 -f rawvideo -pix_fmt rgb24 -y window.rgb || echo "no grab" >> driver-errors.txt
+keys alt+Pause
+finish
+)");
+    expect_clean(run);
+    const CaptureRun capture = capture_of("");
+    ASSERT_EQ(capture.status, 0) << capture.err;
+    ASSERT_EQ(capture.frames(), 1201u);
+    const std::vector<Shot> shots = screenshots(dir);
+    ASSERT_FALSE(shots.empty());
+    ASSERT_EQ(shots.back().frame, 1201u) << "the show never reached its last frame";
+    EXPECT_TRUE(read_bytes(dir.file("window.rgb")) == as_the_window_shows(capture.frame(1200)))
+        << "the window does not show the show's last frame in its closing pause";
 }
 
 // Ctrl+F3 switches taps on and off while the show runs: a held key reaches the show for one

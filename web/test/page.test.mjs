@@ -534,6 +534,24 @@ describe('the player in the page', () => {
     await page.close();
   });
 
+  test('above the display\'s rate the canvas skips frames, but the show\'s last frame stays ' +
+       'through its closing pause', async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage('?hashes=1&fps=240');
+    await startAndWait(page, 1);
+    // The show's frames are done within about 5 s; then it waits 2 s on its last frame.
+    await page.waitForFunction(() => window.demo.frame === 1201, null, { timeout: 30000 });
+    await page.waitForTimeout(300);
+    const pause = await page.evaluate(() => window.demo);
+    assert.equal(pause.phase, 'running', 'the closing pause was over before it was looked at');
+    assert.ok(pause.frames.length < 1201, 'no frame was skipped at 240 frames a second');
+    assert.equal(pause.frames.at(-1), 1201, 'the canvas does not show the last frame');
+    assert.equal(pause.hashes.at(-1), hashes[1200]);
+    await waitForEnd(page, 10000);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
   test('the keys of a live run with a step back, shared by link and by file, replay exactly as ' +
        'three-capture shows them', async () => {
     const { page, record } = await openPage('?hashes=1', {

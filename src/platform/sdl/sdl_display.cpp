@@ -59,8 +59,12 @@ static void draw() {
     SDL_RenderPresent(renderer);
 }
 
+// A frame presented but left for a later one in the same refresh, not yet in the texture.
+static bool frame_behind = false;
+
 // The framebuffer's frame into the texture.
 static void take_frame() {
+    frame_behind = false;
     if (texture != nullptr && framebuffer.pixels != nullptr)
         SDL_UpdateTexture(texture, nullptr, framebuffer.pixels,
                           static_cast<int>(memory_framebuffer_row_bytes(framebuffer.mode)));
@@ -164,6 +168,8 @@ void vbe_frame_presented() {
             take_frame();
             draw();
             drawn = true;
+        } else {
+            frame_behind = true;
         }
     }
     if (drawn && screenshot_wanted) write_screenshot();
@@ -180,6 +186,11 @@ void vbe_frame_presented() {
 
 void sdl_display_idle(bool texts_change) {
     if (!showing()) return;
+    // The show has stopped presenting for a while: the frame it is at goes on screen.
+    if (frame_behind && !player_hidden()) {
+        take_frame();
+        draw();
+    }
     if (screenshot_wanted) {
         write_screenshot();
         return;
@@ -202,6 +213,7 @@ void vbe_restore_text_mode() {
     release_texture();
     memory_framebuffer_release(&framebuffer);
     pacer = FramePacer{};
+    frame_behind = false;
     // A seek's runs keep the window.
     if (!player_hidden()) {
         sdl_texts_release();

@@ -26,8 +26,12 @@ static MemoryFramebuffer framebuffer = {};
 static uint8_t rgb_frame[kVbeLargestModePixels * 3];
 static uint8_t rgba_frame[kVbeLargestModePixels * 4];
 
+// A frame presented but left for a later one in the same refresh, not yet on the canvas.
+static bool frame_behind = false;
+
 // The framebuffer's frame onto the canvas (and its hash to the page).
 static void show_frame() {
+    frame_behind = false;
     const int32_t width = framebuffer.mode.x_resolution;
     const int32_t height = framebuffer.mode.y_resolution;
     const int32_t pixels = width * height;
@@ -71,8 +75,12 @@ void vbe_frame_presented() {
         if (player_hidden()) return;
     }
     // Paused while it waited, the frame is shown at once, as a step would show it.
-    if (draw) show_frame();
+    if (draw)
+        show_frame();
+    else
+        frame_behind = true;
     while (player_holds_frame()) {
+        web_display_catch_up();
         web_wait_viewer(250);
         web_follow_player();
         if (player_hidden()) return;
@@ -80,7 +88,12 @@ void vbe_frame_presented() {
     player_deliver();
 }
 
+void web_display_catch_up() {
+    if (frame_behind && !player_hidden()) show_frame();
+}
+
 void vbe_restore_text_mode() {
+    web_display_catch_up();
     memory_framebuffer_release(&framebuffer);
     if (!player_hidden()) web_canvas_text_mode();
 }

@@ -26,6 +26,11 @@ void web_wait_frame_at(int64_t due_us);
 // At most `milliseconds`, less when the viewer acts.
 void web_wait_viewer(uint32_t milliseconds);
 
+// Shows the last frame presented if a later one was to replace it in the same refresh: called
+// where the show stops presenting for a while (a wait, a held frame, the end), so that the canvas
+// then shows the frame the show is at.
+void web_display_catch_up();
+
 // Makes the console panel, the music and the player's idea of the display follow the player
 // after anything may have changed it: the panel collects a hidden run's output apart, the music
 // pauses with the show and moves to the frame a step or a seek shows.

@@ -92,6 +92,7 @@ void web_rewind_host() {
 
 // A wait for a key gives the page a moment to hand over the viewer's keys.
 void keyboard_source_poll() {
+    web_display_catch_up();
     if (!player_hidden()) web_wait_viewer(10);
     web_follow_player();
     player_deliver();
@@ -104,6 +105,7 @@ void clock_wait_ms(uint32_t milliseconds) {
     for (;;) {
         web_follow_player();
         if (player_hidden()) return;
+        web_display_catch_up();
         player_deliver();
         const int64_t now = web_now_us();
         if (!player_paused()) left_us -= now - last;
