@@ -118,32 +118,30 @@ int32_t sample_map(const uint8_t* map, int32_t x, int32_t y) {
     return interpolate(map, map_point(x, y));
 }
 
-// One slice's work in one view column: sample the map at (px, py); if the landscape there
-// reaches above the column's top, draw the span from the old top up to just below the new one,
-// its brightness running from the previous slice's toward this one's.
-static inline void column_step(int32_t i, int32_t px, int32_t py, int32_t reference, int32_t scale,
-                               int32_t& top, int32_t& shade) {
-    const MapPoint m = map_point(px, py);
-    const int32_t h = interpolate(height_map, m) >> 16;
-    const int32_t s = interpolate(shade_map, m);
-    int32_t row = (((h - reference) * scale) >> 11) + 100;
-    if (row < top) {
-        if (shade == -1) shade = s;
-        const int32_t step = (s - shade) / (top - row);
-        int32_t v = shade;
-        int32_t k = top;
-        if (k > kViewHeight - 1) {
-            v += (k - (kViewHeight - 1)) * step;
-            k = kViewHeight - 1;
-        }
-        if (row < 0) row = 0;
-        uint8_t* out = voxel_view + k * kViewWidth + i;
-        for (; k > row; --k, out -= kViewWidth, v += step) *out = static_cast<uint8_t>(v >> 18);
-        top = row;
+// Where each view column of the current slice meets the landscape: the row it reaches and its
+// brightness. Scratch, not state: render_slice fills both before reading them.
+static int32_t slice_row[kViewWidth];
+static int32_t slice_shade[kViewWidth];
+
+// Draws the span of view column i from its top up to just below row, the brightness running
+// from shade toward s; row must lie above top.
+static inline void draw_span(int32_t i, int32_t row, int32_t s, int32_t top, int32_t shade) {
+    const int32_t step = (s - shade) / (top - row);
+    int32_t v = shade;
+    int32_t k = top;
+    if (k > kViewHeight - 1) {
+        v += (k - (kViewHeight - 1)) * step;
+        k = kViewHeight - 1;
     }
-    shade = s;
+    if (row < 0) row = 0;
+    uint8_t* out = voxel_view + k * kViewWidth + i;
+    for (; k > row; --k, out -= kViewWidth, v += step) *out = static_cast<uint8_t>(v >> 18);
 }
 
+// Each column samples the map at its point of the slice; where the landscape there reaches
+// above the column's top, the span from the old top up to just below the new one is drawn, its
+// brightness running from the previous slice's toward this one's. All columns are sampled
+// first, in a loop free of branches, and drawn after.
 void render_slice(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t reference,
                   int32_t scale) {
     const int32_t dx = (x1 - x0) / kViewWidth;
@@ -152,10 +150,22 @@ void render_slice(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t refere
     uint32_t px = static_cast<uint32_t>(x0);
     uint32_t py = static_cast<uint32_t>(y0);
     for (int32_t i = 0; i < kViewWidth; ++i) {
-        column_step(i, static_cast<int32_t>(px), static_cast<int32_t>(py), reference, scale,
-                    column_top[i], column_shade[i]);
+        const MapPoint m = map_point(static_cast<int32_t>(px), static_cast<int32_t>(py));
+        const int32_t h = interpolate(height_map, m) >> 16;
+        slice_row[i] = (((h - reference) * scale) >> 11) + 100;
+        slice_shade[i] = interpolate(shade_map, m);
         px += static_cast<uint32_t>(dx);
         py += static_cast<uint32_t>(dy);
+    }
+    for (int32_t i = 0; i < kViewWidth; ++i) {
+        const int32_t row = slice_row[i];
+        const int32_t s = slice_shade[i];
+        if (row < column_top[i]) {
+            if (column_shade[i] == -1) column_shade[i] = s;
+            draw_span(i, row, s, column_top[i], column_shade[i]);
+            column_top[i] = std::max(row, 0);
+        }
+        column_shade[i] = s;
     }
 }
 
