@@ -195,6 +195,31 @@ void render_landscape(int32_t x, int32_t y, float heading) {
     }
 }
 
+// A word laid out in memory as the four bytes, whatever the host's byte order.
+static uint32_t pixel_word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    const uint8_t bytes[4] = {b0, b1, b2, b3};
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+// Stores count view pixels into a frame row: each drawn one opaque as (v + 100, v, v), the
+// others left as they are. Whole pixels are chosen by a mask, not a branch, and no byte carries
+// into the next, so the compiler vectorises it.
+static void copy_view_row(uint8_t* __restrict out, const uint8_t* __restrict view, int32_t count) {
+    const uint32_t blue_green = pixel_word(1, 1, 0, 0);
+    const uint32_t red = pixel_word(0, 0, 1, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t v = view[i];
+        const uint32_t drawn = v * blue_green + ((v + 100) & 255) * red;
+        const uint32_t keep = v == 255 ? ~0u : 0u;
+        uint32_t old;
+        std::memcpy(&old, out + static_cast<std::ptrdiff_t>(i) * 4, 4);
+        const uint32_t word = (old & keep) | (drawn & ~keep);
+        std::memcpy(out + static_cast<std::ptrdiff_t>(i) * 4, &word, 4);
+    }
+}
+
 void update_landscape() {
     VoxelCamera& cam = voxel_camera;
     render_landscape(cam.x, cam.y, cam.heading);
@@ -207,12 +232,7 @@ void update_landscape() {
     if (back_buffer == nullptr) return;
     const int32_t columns = std::clamp<int32_t>(video_mode.width, 0, kViewWidth);
     const int32_t rows = std::clamp<int32_t>(video_mode.height - kViewTop, 0, kViewHeight);
-    for (int32_t j = 0; j < rows; ++j) {
-        const uint8_t* view = voxel_view + j * kViewWidth;
-        uint8_t* p = back_buffer + (j + kViewTop) * video_mode.width * 4;
-        for (int32_t i = 0; i < columns; ++i, p += 4) {
-            const uint8_t v = view[i];
-            if (v != 255) store_pixel(p, static_cast<uint8_t>(v + 100), v, v, 0);
-        }
-    }
+    for (int32_t j = 0; j < rows; ++j)
+        copy_view_row(back_buffer + (j + kViewTop) * video_mode.width * 4,
+                      voxel_view + j * kViewWidth, columns);
 }
