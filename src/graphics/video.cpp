@@ -9,6 +9,7 @@
 static constexpr auto& mode_list = video_state.mode_list;
 static constexpr auto& framebuffer = video_state.framebuffer;
 static constexpr auto& presentation = video_state.presentation;
+static constexpr auto& convert_buffer_zero = video_state.convert_buffer_zero;
 static constexpr auto& red_drop = video_state.red_drop;
 static constexpr auto& green_drop = video_state.green_drop;
 static constexpr auto& blue_drop = video_state.blue_drop;
@@ -86,6 +87,7 @@ static int32_t fail_allocation(const char* message) {
 
 int32_t set_video_mode(int32_t width, int32_t height, int32_t bits) {
     mode_changed = 1;
+    convert_buffer_zero = false;
     const VbeDetectResult detected = vbe_detect();
     mode_list = detected.mode_list;
     if (detected.version < 0x0200) {
@@ -122,6 +124,7 @@ int32_t set_video_mode(int32_t width, int32_t height, int32_t bits) {
     std::memset(convert_buffer, 0, static_cast<std::size_t>(display_bytes));
     std::memset(back_buffer, 0, static_cast<std::size_t>(frame_bytes));
     std::memset(history_buffer, 0, static_cast<std::size_t>(frame_bytes));
+    convert_buffer_zero = true;
 
     video_mode.width = static_cast<int16_t>(w);
     video_mode.height = static_cast<int16_t>(h);
@@ -155,6 +158,7 @@ static void present_16() {
             out[i] = static_cast<uint16_t>(vbe_pack_rgb(in[2], in[1], in[0]));
         }
     }
+    convert_buffer_zero = false;
     std::memcpy(framebuffer, convert_buffer,
                 static_cast<std::size_t>(video_mode.display_dwords) * 4);
 }
@@ -178,20 +182,25 @@ void present_frame() {
 void clear_frame() {
     if (back_buffer != nullptr)
         std::memset(back_buffer, 0, static_cast<std::size_t>(video_mode.frame_bytes));
-    if (convert_buffer != nullptr)
+    if (convert_buffer != nullptr && !convert_buffer_zero) {
         std::memset(convert_buffer, 0, static_cast<std::size_t>(video_mode.display_bytes));
+        convert_buffer_zero = true;
+    }
 }
 
 void clear_frame_white() {
     if (back_buffer != nullptr)
         std::memset(back_buffer, 255, static_cast<std::size_t>(video_mode.frame_bytes));
-    if (convert_buffer != nullptr)
+    if (convert_buffer != nullptr) {
         std::memset(convert_buffer, 255, static_cast<std::size_t>(video_mode.display_bytes));
+        convert_buffer_zero = false;
+    }
 }
 
 void close_video_mode() {
     std::free(convert_buffer);
     convert_buffer = nullptr;
+    convert_buffer_zero = false;
     std::free(back_buffer);
     back_buffer = nullptr;
     // Nothing draws after this; should anything try, it finds a frame of no size.

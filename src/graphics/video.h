@@ -54,6 +54,9 @@ struct VideoState {
     const uint16_t* mode_list;  // of the last vbe_detect
     uint8_t* framebuffer;       // the display's, from vbe_set_mode
     Presentation presentation;
+    // convert_buffer holds only zeros. Kept where it is filled or written (only in video.cpp),
+    // so that clear_frame skips a buffer already clear: at 32 bits a pixel nothing writes it.
+    bool convert_buffer_zero;
     // Channel layout of the mode, for packing display pixels.
     uint8_t red_drop, green_drop, blue_drop, red_shift, green_shift, blue_shift;
     bool operator==(const VideoState&) const = default;

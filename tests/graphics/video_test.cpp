@@ -66,9 +66,35 @@ TEST(VideoMode, ClearLeavesHistoryAndWhiteFillsEveryByte) {
     std::memset(history_buffer, 9, 307200);
     clear_frame_white();
     EXPECT_TRUE(all_bytes(back_buffer, 307200, 255));
+    EXPECT_TRUE(all_bytes(convert_buffer, 307200, 255));
     clear_frame();
     EXPECT_TRUE(all_bytes(back_buffer, 307200, 0));
+    EXPECT_TRUE(all_bytes(convert_buffer, 307200, 0));
     EXPECT_TRUE(all_bytes(history_buffer, 307200, 9));
+}
+
+// Whatever last wrote the display-format frame, a clear leaves it zero: a white fill, a 16-bit
+// present or a mode set.
+TEST(VideoMode, ClearZeroesTheConvertedFrameAfterEveryWriter) {
+    const auto is_clear_after = [](void (*write)()) {
+        write();
+        clear_frame();
+        return all_bytes(convert_buffer, video_mode.display_bytes, 0);
+    };
+    for (const int32_t bits : {32, 16}) {
+        SCOPED_TRACE(bits);
+        ASSERT_EQ(use_test_mode(320, 240, bits), 1);
+        EXPECT_TRUE(is_clear_after(clear_frame_white));
+        EXPECT_TRUE(is_clear_after([] { set_video_mode(320, 240, 16); }));
+        EXPECT_TRUE(is_clear_after([] {
+            std::memset(back_buffer, 0xA5, 307200);
+            present_frame();
+        }));
+    }
+    // The present above did write it: the check is not vacuous.
+    std::memset(back_buffer, 0xA5, 307200);
+    present_frame();
+    EXPECT_FALSE(all_bytes(convert_buffer, video_mode.display_bytes, 0));
 }
 
 }  // namespace
