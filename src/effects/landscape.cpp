@@ -195,14 +195,6 @@ void render_landscape(int32_t x, int32_t y, float heading) {
     }
 }
 
-// A word laid out in memory as the four bytes, whatever the host's byte order.
-static uint32_t pixel_word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
-    const uint8_t bytes[4] = {b0, b1, b2, b3};
-    uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    return word;
-}
-
 // Stores count view pixels into a frame row: each drawn one opaque as (v + 100, v, v), the
 // others left as they are. Whole pixels are chosen by a mask, not a branch, and no byte carries
 // into the next, so the compiler vectorises it.

@@ -2,6 +2,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/video.h"
 
@@ -28,21 +29,46 @@ inline uint8_t blend_channel(uint8_t old_value, uint8_t value, uint8_t alpha) {
     return blend_with_factor(old_value, value, blend_factor(alpha));
 }
 
-// One alpha's blend as a table. The blend's double terms are exact, so the truncated sum is
-// value + floor((old - value) * factor): one lookup by the difference, for callers that blend
-// many pixels at the same alpha. Gives exactly what blend_channel gives.
-struct BlendTable {
-    int16_t delta[511];  // by old - value + 255
+// One alpha's blend in integers. The blend's double terms are exact, so the truncated sum is
+// value + floor((old - value) * factor). The factor is a float of at least 1/255, so
+// factor * 2^32 is a whole number, split here into high * 2^16 + low; for any difference d the
+// floor of d * factor is then (d * high + floor(d * low / 2^16)) / 2^16 floored, both shifts
+// arithmetic. For callers that blend many pixels at the same alpha: gives exactly what
+// blend_channel gives, in loops the compiler vectorises.
+struct BlendFactor {
+    int32_t high;  // up to 2^16
+    int32_t low;   // below 2^16
 };
 
-inline void make_blend_table(uint8_t alpha, BlendTable* table) {
-    const double factor = blend_factor(alpha);
-    for (int32_t d = -255; d <= 255; ++d)
-        table->delta[d + 255] = static_cast<int16_t>(std::floor(static_cast<double>(d) * factor));
+inline BlendFactor make_blend_factor(uint8_t alpha) {
+    const int64_t scaled = static_cast<int64_t>(blend_factor(alpha) * 4294967296.0);
+    return {static_cast<int32_t>(scaled >> 16), static_cast<int32_t>(scaled & 0xFFFF)};
 }
 
-inline uint8_t blend_from_table(const BlendTable& table, uint8_t old_value, uint8_t value) {
-    return static_cast<uint8_t>(value + table.delta[old_value - value + 255]);
+// floor(d * factor) for a difference d of two channel values.
+inline int32_t blend_delta(BlendFactor f, int32_t d) {
+    return (d * f.high + ((d * f.low) >> 16)) >> 16;
+}
+
+inline uint8_t blend_by_factor(BlendFactor f, uint8_t old_value, uint8_t value) {
+    return static_cast<uint8_t>(value + blend_delta(f, old_value - value));
+}
+
+// Integer pixel loops built twice on x86-64, for AVX2 and for the baseline, the one the processor
+// runs chosen when the program loads. Integer results do not depend on the instructions chosen.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__EMSCRIPTEN__)
+#define WIDE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_PIXEL_LOOP
+#endif
+
+// A word laid out in memory as the four bytes, whatever the host's byte order: masks and colours
+// for loops that handle whole pixels.
+inline uint32_t pixel_word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    const uint8_t bytes[4] = {b0, b1, b2, b3};
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
 }
 
 // Stores a pixel of the frame at an address known to be inside it.

@@ -24,13 +24,13 @@ struct AlphaRule {
 
 // The blend of the current call, when it blends at one alpha. Scratch, not state: alpha_rule
 // makes it for the call that uses it.
-BlendTable call_blend;
+BlendFactor call_blend;
 
 AlphaRule alpha_rule(int16_t alpha) {
     if (alpha <= -2) return {false, false, 0};
     if (alpha == -1) return {true, true, 0};
     const uint8_t value = static_cast<uint8_t>(alpha & 0xFF);
-    if (value != 0) make_blend_table(value, &call_blend);
+    if (value != 0) call_blend = make_blend_factor(value);
     return {true, false, value};
 }
 
@@ -77,6 +77,51 @@ void copy_masked(uint8_t* __restrict dst, const uint8_t* __restrict src, int32_t
     }
 }
 
+// The blended run of draw_run, pixels as words: the four bytes blended alike, then the alpha
+// byte put back and, keyed, the pixels whose source is the key put back whole. Masks and key are
+// laid out like a pixel, so this holds whatever the host's byte order. Free of branches, so the
+// compiler vectorises it, gathering the mapped sources.
+template <bool kMapped, bool kKeyed>
+[[gnu::always_inline]] inline void blend_words(uint8_t* __restrict dst,
+                                               const uint8_t* __restrict src,
+                                               const int32_t* columns, int32_t count, BlendFactor f,
+                                               Key key) {
+    const uint32_t colour = pixel_word(255, 255, 255, 0);
+    const uint32_t key_word = pixel_word(key.blue, key.green, key.red, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t s, old;
+        std::memcpy(&s, src + static_cast<std::ptrdiff_t>(kMapped ? columns[i] : i) * 4, 4);
+        std::memcpy(&old, dst + static_cast<std::ptrdiff_t>(i) * 4, 4);
+        uint32_t blended = 0;
+        for (int32_t shift = 0; shift < 32; shift += 8) {
+            const int32_t value = static_cast<int32_t>((s >> shift) & 255);
+            const int32_t d = static_cast<int32_t>((old >> shift) & 255) - value;
+            blended |= (static_cast<uint32_t>(value + blend_delta(f, d)) & 255) << shift;
+        }
+        uint32_t word = (blended & colour) | (old & ~colour);
+        if (kKeyed) word = (s & colour) == key_word ? old : word;
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(i) * 4, &word, 4);
+    }
+}
+
+// blend_words for each kind of run, built for AVX2 too: a multiversioned function may not be a
+// template.
+WIDE_PIXEL_LOOP void blend_direct(uint8_t* dst, const uint8_t* src, int32_t count, BlendFactor f) {
+    blend_words<false, false>(dst, src, nullptr, count, f, Key{});
+}
+WIDE_PIXEL_LOOP void blend_direct_keyed(uint8_t* dst, const uint8_t* src, int32_t count,
+                                        BlendFactor f, Key key) {
+    blend_words<false, true>(dst, src, nullptr, count, f, key);
+}
+WIDE_PIXEL_LOOP void blend_mapped(uint8_t* dst, const uint8_t* src, const int32_t* columns,
+                                  int32_t count, BlendFactor f) {
+    blend_words<true, false>(dst, src, columns, count, f, Key{});
+}
+WIDE_PIXEL_LOOP void blend_mapped_keyed(uint8_t* dst, const uint8_t* src, const int32_t* columns,
+                                        int32_t count, BlendFactor f, Key key) {
+    blend_words<true, true>(dst, src, columns, count, f, key);
+}
+
 // One destination run of count pixels from dst on. Source pixel i is at src + 4 * columns[i]
 // when mapped, at src + 4 * i otherwise.
 template <bool kMapped, bool kKeyed>
@@ -113,15 +158,11 @@ void draw_run(uint8_t* dst, const uint8_t* src, const int32_t* columns, int32_t 
             std::memcpy(dst + static_cast<std::ptrdiff_t>(i) * 4, &v, 4);
         }
     } else {
-        const BlendTable& blend = call_blend;
-        for (int32_t i = 0; i < count; ++i) {
-            const uint8_t* s = source(i);
-            if (kKeyed && is_key(s, key)) continue;
-            uint8_t* d = dst + static_cast<std::ptrdiff_t>(i) * 4;
-            d[0] = blend_from_table(blend, d[0], s[0]);
-            d[1] = blend_from_table(blend, d[1], s[1]);
-            d[2] = blend_from_table(blend, d[2], s[2]);
-        }
+        if constexpr (!kMapped && !kKeyed) blend_direct(dst, src, count, call_blend);
+        if constexpr (!kMapped && kKeyed) blend_direct_keyed(dst, src, count, call_blend, key);
+        if constexpr (kMapped && !kKeyed) blend_mapped(dst, src, columns, count, call_blend);
+        if constexpr (kMapped && kKeyed)
+            blend_mapped_keyed(dst, src, columns, count, call_blend, key);
     }
 }
 

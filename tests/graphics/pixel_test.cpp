@@ -106,18 +106,17 @@ TEST(PutPixel, ClipsToTheFrame) {
 
 namespace {
 
-// The table form of the blend must give exactly what the pixel writer gives, for every alpha,
+// The integer form of the blend must give exactly what the pixel writer gives, for every alpha,
 // old value and new value.
-TEST(BlendTable, EqualsTheBlendEverywhere) {
-    BlendTable table;
+TEST(BlendFactor, EqualsTheBlendEverywhere) {
     int mismatches = 0;
     for (int alpha = 1; alpha < 256; ++alpha) {
-        make_blend_table(static_cast<uint8_t>(alpha), &table);
+        const BlendFactor factor = make_blend_factor(static_cast<uint8_t>(alpha));
         for (int old_value = 0; old_value < 256; ++old_value) {
             for (int value = 0; value < 256; ++value) {
                 const uint8_t a = static_cast<uint8_t>(alpha);
-                if (blend_from_table(table, static_cast<uint8_t>(old_value),
-                                     static_cast<uint8_t>(value)) !=
+                if (blend_by_factor(factor, static_cast<uint8_t>(old_value),
+                                    static_cast<uint8_t>(value)) !=
                     blend_channel(static_cast<uint8_t>(old_value), static_cast<uint8_t>(value), a))
                     ++mismatches;
             }

@@ -405,7 +405,7 @@ TEST(Blitters, GiveExactlyWhatPutPixelGivesPixelByPixel) {
         {-65536 + 3, 4}, {65546, 60}, {0x7FFFFFFC, 0}, {-0x7FFFFFFF - 1, 3},
         {32760, 0},      {-32768, 0}, {300, 220},      {319, 239},
     };
-    const int16_t alphas[] = {-1, 0, 50, 256, 300, -2};
+    const int16_t alphas[] = {-1, 0, 1, 50, 255, 256, 300, -2};
     struct Shape {
         Op op;
         const Image* image;
