@@ -24,17 +24,17 @@ inline uint8_t blend_with_factor(uint8_t old_value, uint8_t value, double factor
 }
 
 // Blends one channel: alpha/255 of the old value stays. alpha must be 1..255. Kept for
-// completeness; the show blends through store_pixel and blend tables.
+// completeness; the show blends through store_pixel and BlendFactor.
 inline uint8_t blend_channel(uint8_t old_value, uint8_t value, uint8_t alpha) {
     return blend_with_factor(old_value, value, blend_factor(alpha));
 }
 
 // One alpha's blend in integers. The blend's double terms are exact, so the truncated sum is
-// value + floor((old - value) * factor). The factor is a float of at least 1/255, so
-// factor * 2^32 is a whole number, split here into high * 2^16 + low; for any difference d the
-// floor of d * factor is then (d * high + floor(d * low / 2^16)) / 2^16 floored, both shifts
-// arithmetic. For callers that blend many pixels at the same alpha: gives exactly what
-// blend_channel gives, in loops the compiler vectorises.
+// value + floor((old - value) * factor). The factor is a float of at least 1/255 > 2^-8, so it
+// has no bits below 2^-31 and factor * 2^32 is a whole number, split here into high * 2^16 + low;
+// for any difference d the floor of d * factor is then (d * high + floor(d * low / 2^16)) / 2^16
+// floored, both shifts arithmetic. For callers that blend many pixels at the same alpha: gives
+// exactly what blend_channel gives, in loops the compiler vectorises.
 struct BlendFactor {
     int32_t high;  // up to 2^16
     int32_t low;   // below 2^16
@@ -50,6 +50,7 @@ inline int32_t blend_delta(BlendFactor f, int32_t d) {
     return (d * f.high + ((d * f.low) >> 16)) >> 16;
 }
 
+// One channel blended.
 inline uint8_t blend_by_factor(BlendFactor f, uint8_t old_value, uint8_t value) {
     return static_cast<uint8_t>(value + blend_delta(f, old_value - value));
 }
