@@ -61,16 +61,16 @@ static Presentation presentation_for(uint8_t bits_per_pixel) {
     }
 }
 
-// Resizes one buffer; on failure the buffer is gone.
+// Gives a buffer the new size, its old contents dropped; on failure the buffer is gone. Buffers
+// start on a 64-byte line: two heap blocks of a frame's size laid end to end have addresses 16
+// bytes apart modulo a page, and on some processors the C library's copy between two such blocks
+// (zoom_screen's, every landscape frame) runs over ten times slower.
 static bool resize(uint8_t** buffer, int32_t bytes) {
-    void* block = std::realloc(*buffer, bytes > 0 ? static_cast<std::size_t>(bytes) : 1);
-    if (block == nullptr) {
-        std::free(*buffer);
-        *buffer = nullptr;
-        return false;
-    }
-    *buffer = static_cast<uint8_t*>(block);
-    return true;
+    std::free(*buffer);
+    constexpr std::size_t kLine = 64;
+    const std::size_t size = bytes > 0 ? static_cast<std::size_t>(bytes) : 1;
+    *buffer = static_cast<uint8_t*>(std::aligned_alloc(kLine, (size + kLine - 1) / kLine * kLine));
+    return *buffer != nullptr;
 }
 
 // After a buffer could not be sized nothing may draw or present: the sizes drop to 0, so every

@@ -16,9 +16,13 @@ uint8_t* memory_framebuffer_set_mode(MemoryFramebuffer* framebuffer, int32_t mod
     if (!vbe_mode_describe(mode & ~kVbeLinearFramebufferFlag, &info)) return nullptr;
     const std::size_t bytes =
         memory_framebuffer_row_bytes(info) * static_cast<std::size_t>(info.y_resolution);
-    void* block = std::realloc(framebuffer->pixels, bytes > 0 ? bytes : 1);
-    if (block == nullptr) return nullptr;
-    framebuffer->pixels = static_cast<uint8_t*>(block);
+    // On a 64-byte line, as the show's own buffers are: the C library's copy into it from a heap
+    // block 16 bytes further on modulo a page can be ten times slower.
+    memory_framebuffer_release(framebuffer);
+    constexpr std::size_t kLine = 64;
+    const std::size_t size = (bytes > 0 ? bytes + kLine - 1 : kLine) / kLine * kLine;
+    framebuffer->pixels = static_cast<uint8_t*>(std::aligned_alloc(kLine, size));
+    if (framebuffer->pixels == nullptr) return nullptr;
     std::memset(framebuffer->pixels, 0, bytes);
     framebuffer->mode = info;
     return framebuffer->pixels;

@@ -12,7 +12,8 @@ struct MemoryFramebuffer {
 };
 
 // Switches to a listed mode (a mode number, with or without the linear-framebuffer flag): the
-// pixels are resized and zeroed. Returns them, or null for a mode not in the list or no memory.
+// pixels are resized and zeroed. Returns them, or null for a mode not in the list (the old mode
+// kept) or no memory (the framebuffer then describes no mode).
 uint8_t* memory_framebuffer_set_mode(MemoryFramebuffer* framebuffer, int32_t mode);
 
 // Gives the pixels back; the framebuffer describes no mode afterwards.
