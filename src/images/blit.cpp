@@ -139,11 +139,8 @@ void draw_run(uint8_t* dst, const uint8_t* src, const int32_t* columns, int32_t 
     } else if (rule.value == 0) {
         // Opaque: whole pixels as words, the alpha byte cleared. Mask and key are laid out in
         // memory like a pixel, so the comparison holds whatever the host's byte order.
-        const uint8_t mask_bytes[4] = {255, 255, 255, 0};
-        const uint8_t key_bytes[4] = {key.blue, key.green, key.red, 0};
-        uint32_t mask, key_word;
-        std::memcpy(&mask, mask_bytes, 4);
-        std::memcpy(&key_word, key_bytes, 4);
+        const uint32_t mask = pixel_word(255, 255, 255, 0);
+        const uint32_t key_word = pixel_word(key.blue, key.green, key.red, 0);
         if constexpr (!kMapped && !kKeyed) {
             // A picture and the frame never share memory: a plain masked copy, which the
             // compiler vectorises.
