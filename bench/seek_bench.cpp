@@ -11,7 +11,7 @@
 #include "platform/headless/capture.h"
 #include "platform/headless/rerun.h"
 #include "platform/posix/console_mute.h"
-#include "platform/shared/music_kit.h"
+#include "platform/shared/music/music_kit.h"
 
 namespace {
 

@@ -14,10 +14,10 @@ add_library(three_show OBJECT ${THREE_SHOW_SOURCES})
 target_include_directories(three_show PUBLIC ${THREE_SOURCE_DIR}/src)
 target_link_libraries(three_show PUBLIC three_exact PRIVATE three_strict)
 
-# An object library of the sources of src/platform/<folder>, its *_main.cpp left out (that is
-# the program of a host).
+# An object library of the sources of src/platform/<folder> and its subfolders, its *_main.cpp
+# left out (that is the program of a host).
 function(three_platform_library name folder)
-    file(GLOB sources CONFIGURE_DEPENDS ${THREE_SOURCE_DIR}/src/platform/${folder}/*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${THREE_SOURCE_DIR}/src/platform/${folder}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
     add_library(${name} OBJECT ${sources})
     target_include_directories(${name} PUBLIC ${THREE_SOURCE_DIR}/src)

@@ -1,7 +1,7 @@
 // Music player service: the sound and module-player kit the show drives. Called only by
 // src/music/music.cpp. Decoding and mixing run off the show's thread; none of these is called per
 // frame, none waits for a decode, and none prints or logs anything. Every host gets these from
-// platform/shared/music_kit.cpp over its own module player.
+// platform/shared/music/music_kit.cpp over its own module player.
 #pragma once
 #include <cstdint>
 

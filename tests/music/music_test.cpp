@@ -24,7 +24,7 @@
 #include "platform/headless/rerun.h"
 #include "platform/music_player.h"
 #include "platform/openmpt/music_core.h"
-#include "platform/shared/music_kit.h"
+#include "platform/shared/music/music_kit.h"
 #include "support/capture_run.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 // The keyboard byte source the hosts share, on the headless host: scripted events by presented
 // frames, live bytes queued between frames, and the poll that ends a wait for a key.
-#include "platform/shared/key_delivery.h"
+#include "platform/shared/keys/key_delivery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/shared/key_script.h"
+#include "platform/shared/keys/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "input/keyboard.h"
-#include "platform/shared/pc_keys.h"
+#include "platform/shared/keys/pc_keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/shared/pc_keys.h"
+#include "platform/shared/keys/pc_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The player the window and the page share, without a show running: its timetable, what it
 // records of the keys, how a seek cuts the record and comes back, and its texts.
-#include "platform/shared/player.h"
+#include "platform/shared/player/player.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "driver/show.h"
 #include "graphics/video.h"
 #include "input/keyboard.h"
-#include "platform/shared/show_reset.h"
+#include "platform/shared/host/show_reset.h"
 
 namespace {
 

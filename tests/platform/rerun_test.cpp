@@ -10,7 +10,7 @@
 #include "platform/headless/rerun.h"
 #include "platform/keyboard_source.h"
 #include "platform/music_player.h"
-#include "platform/shared/show_reset.h"
+#include "platform/shared/host/show_reset.h"
 #include "support/show_here.h"
 #include "support/show_run.h"
 #include "support/temp_dir.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/shared/frame_hash.h"
+#include "platform/shared/display/frame_hash.h"
 #include "support/capture_run.h"
 #include "support/png_reader.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "platform/shared/whole_file.h"
+#include "platform/shared/host/whole_file.h"
 
 #include <gtest/gtest.h>
 

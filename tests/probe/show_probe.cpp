@@ -14,7 +14,7 @@
 #include "driver/show.h"
 #include "graphics/video.h"
 #include "platform/headless/capture.h"
-#include "platform/shared/key_script.h"
+#include "platform/shared/keys/key_script.h"
 #include "support/frame_hash.h"
 #include "support/show_record.h"
 

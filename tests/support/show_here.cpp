@@ -6,8 +6,8 @@
 
 #include "driver/demo.h"
 #include "platform/headless/capture.h"
-#include "platform/headless/key_script.h"
 #include "platform/headless/rerun.h"
+#include "platform/shared/keys/key_script.h"
 #include "support/frame_hash.h"
 #include "support/temp_dir.h"
 

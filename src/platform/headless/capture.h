@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/shared/key_script.h"
-#include "platform/shared/memory_framebuffer.h"
+#include "platform/shared/display/memory_framebuffer.h"
+#include "platform/shared/keys/key_script.h"
 
 struct CaptureSettings {
     const KeyEvent* events;  // sorted by frame, file order within a frame

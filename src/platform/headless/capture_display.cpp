@@ -4,9 +4,9 @@
 #include "platform/display.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/capture_host.h"
-#include "platform/shared/key_delivery.h"
-#include "platform/shared/memory_framebuffer.h"
-#include "platform/shared/vbe_modes.h"
+#include "platform/shared/display/memory_framebuffer.h"
+#include "platform/shared/display/vbe_modes.h"
+#include "platform/shared/keys/key_delivery.h"
 
 CaptureSettings capture_settings = {nullptr, 0, nullptr, 60, 1};
 

@@ -13,7 +13,7 @@
 #include "platform/headless/capture_signals.h"
 #include "platform/headless/progress.h"
 #include "platform/openmpt/music_core.h"
-#include "platform/shared/key_script_file.h"
+#include "platform/shared/keys/key_script_file.h"
 
 namespace {
 

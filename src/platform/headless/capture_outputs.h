@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/headless/capture_options.h"
-#include "platform/shared/memory_framebuffer.h"
+#include "platform/shared/display/memory_framebuffer.h"
 
 // Makes every output's temporary and starts ffmpeg, before the show runs. With --raw -, standard
 // output is kept for the frames alone and the show's own text goes to standard error from here

@@ -4,8 +4,8 @@
 #include "platform/headless/capture.h"
 #include "platform/headless/capture_host.h"
 #include "platform/keyboard_source.h"
-#include "platform/shared/host.h"
-#include "platform/shared/key_delivery.h"
+#include "platform/shared/host/host.h"
+#include "platform/shared/keys/key_delivery.h"
 
 bool host_display_available() {
     return true;

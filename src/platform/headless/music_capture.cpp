@@ -17,7 +17,7 @@
 #include "platform/headless/write_all.h"
 #include "platform/openmpt/music_core.h"
 #include "platform/posix/atomic_write.h"
-#include "platform/shared/wav_header.h"
+#include "platform/shared/music/wav_header.h"
 
 namespace {
 

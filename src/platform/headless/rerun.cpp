@@ -1,7 +1,7 @@
 #include "platform/headless/rerun.h"
 
 #include "platform/headless/capture_host.h"
-#include "platform/shared/show_reset.h"
+#include "platform/shared/host/show_reset.h"
 
 void capture_reset_show() {
     show_reset();

@@ -1,4 +1,4 @@
-// The null host's module player: the silent device. The kit's registry (shared/music_kit.cpp)
+// The null host's module player: the silent device. The kit's registry (shared/music/music_kit.cpp)
 // reads and checks the module; here it "plays" unheard.
 //   music_backend_open   nothing to open: the silent device is always there
 //   music_backend_close  nothing to give back
@@ -6,7 +6,7 @@
 //   music_backend_play   nothing is heard
 //   music_backend_stop   nothing to stop
 //   music_backend_free   nothing to release
-#include "platform/shared/music_kit.h"
+#include "platform/shared/music/music_kit.h"
 
 void music_backend_open() {}
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/shared/music_kit.h"
+#include "platform/shared/music/music_kit.h"
 
 namespace {
 

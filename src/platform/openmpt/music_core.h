@@ -1,6 +1,6 @@
 // The module player of the desktop hosts: libopenmpt behind the kit's registry
-// (platform/shared/music_kit.h). Each host supplies a sound output (the music_output_* calls at
-// the end); when it has none to offer, the kit plays on a silent device: the module is current,
+// (platform/shared/music/music_kit.h). Each host supplies a sound output (the music_output_* calls
+// at the end); when it has none to offer, the kit plays on a silent device: the module is current,
 // but nothing renders it and nothing is heard.
 //
 // Threads: the registry's calls run on the show's thread and never wait for a decode: every

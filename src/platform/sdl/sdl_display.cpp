@@ -7,9 +7,9 @@
 #include "platform/posix/screenshot_file.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_layout.h"
-#include "platform/shared/memory_framebuffer.h"
-#include "platform/shared/player.h"
-#include "platform/shared/vbe_modes.h"
+#include "platform/shared/display/memory_framebuffer.h"
+#include "platform/shared/display/vbe_modes.h"
+#include "platform/shared/player/player.h"
 
 static MemoryFramebuffer framebuffer = {};
 static SDL_Texture* texture = nullptr;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/sdl/sdl_host.h"
-#include "platform/shared/pc_keys.h"
-#include "platform/shared/player.h"
+#include "platform/shared/keys/pc_keys.h"
+#include "platform/shared/player/player.h"
 
 namespace {
 

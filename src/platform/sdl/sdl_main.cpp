@@ -13,8 +13,8 @@
 #include "platform/files.h"
 #include "platform/posix/state_dir.h"
 #include "platform/sdl/sdl_host.h"
-#include "platform/shared/key_script_file.h"
-#include "platform/shared/player.h"
+#include "platform/shared/keys/key_script_file.h"
+#include "platform/shared/player/player.h"
 #include "three_version.h"
 
 namespace {

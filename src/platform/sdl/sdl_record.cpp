@@ -7,7 +7,7 @@
 
 #include "platform/posix/atomic_write.h"
 #include "platform/sdl/sdl_host.h"
-#include "platform/shared/player.h"
+#include "platform/shared/player/player.h"
 
 namespace {
 

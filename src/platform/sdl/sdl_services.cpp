@@ -5,8 +5,8 @@
 #include "platform/openmpt/music_core.h"
 #include "platform/posix/console_mute.h"
 #include "platform/sdl/sdl_host.h"
-#include "platform/shared/host.h"
-#include "platform/shared/player.h"
+#include "platform/shared/host/host.h"
+#include "platform/shared/player/player.h"
 
 // A machine where no window opens is one without a display.
 bool host_display_available() {

@@ -5,7 +5,7 @@
 
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_layout.h"
-#include "platform/shared/player.h"
+#include "platform/shared/player/player.h"
 
 namespace {
 

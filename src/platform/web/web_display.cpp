@@ -5,10 +5,10 @@
 #include <emscripten.h>
 
 #include "platform/display.h"
-#include "platform/shared/frame_hash.h"
-#include "platform/shared/memory_framebuffer.h"
-#include "platform/shared/player.h"
-#include "platform/shared/vbe_modes.h"
+#include "platform/shared/display/frame_hash.h"
+#include "platform/shared/display/memory_framebuffer.h"
+#include "platform/shared/display/vbe_modes.h"
+#include "platform/shared/player/player.h"
 #include "platform/web/web_host.h"
 
 EM_JS(void, web_canvas_set_size, (int width, int height),

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "platform/shared/pc_keys.h"
-#include "platform/shared/player.h"
+#include "platform/shared/keys/pc_keys.h"
+#include "platform/shared/player/player.h"
 #include "platform/web/web_host.h"
 
 namespace {

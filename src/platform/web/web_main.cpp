@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "driver/demo.h"
-#include "platform/shared/key_script.h"
-#include "platform/shared/player.h"
+#include "platform/shared/keys/key_script.h"
+#include "platform/shared/player/player.h"
 #include "platform/web/web_host.h"
 
 EM_JS(void, web_show_ended, (int status, int by_escape),

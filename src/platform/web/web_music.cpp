@@ -9,7 +9,7 @@
 // sending and decoding its bytes once more.
 #include <emscripten.h>
 
-#include "platform/shared/music_kit.h"
+#include "platform/shared/music/music_kit.h"
 
 EM_JS(int, web_audio_open, (), { return Module.demoHost.audioOpen() ? 1 : 0; });
 // The bytes are copied only when the page asks for them (a module it does not hold yet).

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/shared/player.h"
+#include "platform/shared/player/player.h"
 #include "platform/web/web_host.h"
 
 namespace {

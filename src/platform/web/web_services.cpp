@@ -8,8 +8,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard_source.h"
-#include "platform/shared/host.h"
-#include "platform/shared/player.h"
+#include "platform/shared/host/host.h"
+#include "platform/shared/player/player.h"
 #include "platform/web/web_host.h"
 
 EM_ASYNC_JS(int, web_page_frame_at, (double due_ms),

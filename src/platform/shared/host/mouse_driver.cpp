@@ -2,7 +2,7 @@
 // the ratio without a pointer to apply them to (the show never reads the mouse).
 #include "platform/mouse_driver.h"
 
-#include "platform/shared/host.h"
+#include "platform/shared/host/host.h"
 
 uint16_t mouse_driver_reset() {
     return host_mouse_present() ? 0xFFFF : 0;

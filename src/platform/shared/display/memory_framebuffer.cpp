@@ -1,10 +1,10 @@
 // A framebuffer in host memory: sized at every mode set, converted to RGB24 for the viewer.
-#include "platform/shared/memory_framebuffer.h"
+#include "platform/shared/display/memory_framebuffer.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/shared/vbe_modes.h"
+#include "platform/shared/display/vbe_modes.h"
 
 std::size_t memory_framebuffer_row_bytes(const ModeInfo& mode) {
     return static_cast<std::size_t>(mode.x_resolution) *

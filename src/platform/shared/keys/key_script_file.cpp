@@ -1,11 +1,11 @@
-#include "platform/shared/key_script_file.h"
+#include "platform/shared/keys/key_script_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/shared/whole_file.h"
+#include "platform/shared/host/whole_file.h"
 
 bool read_key_script_file(const char* path, std::vector<KeyEvent>* events, std::string* why) {
     std::FILE* f = std::fopen(path, "rb");

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/shared/key_script.h"
+#include "platform/shared/keys/key_script.h"
 
 // Whether a display can be had. vbe_detect and vbe_get_mode_info offer the mode list only when it
 // can; a window host that cannot open a window answers false, like a machine without VBE.

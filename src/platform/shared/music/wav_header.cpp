@@ -1,4 +1,4 @@
-#include "platform/shared/wav_header.h"
+#include "platform/shared/music/wav_header.h"
 
 #include <cstring>
 

@@ -35,9 +35,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/shared/host.h"
-#include "platform/shared/key_script.h"
-#include "platform/shared/pc_keys.h"
+#include "platform/shared/host/host.h"
+#include "platform/shared/keys/key_script.h"
+#include "platform/shared/keys/pc_keys.h"
 
 // ---- Pace ----
 

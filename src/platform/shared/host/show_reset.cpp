@@ -1,4 +1,4 @@
-#include "platform/shared/show_reset.h"
+#include "platform/shared/host/show_reset.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "platform/shared/vbe_modes.h"
+#include "platform/shared/display/vbe_modes.h"
 
-#include "platform/shared/host.h"
+#include "platform/shared/host/host.h"
 
 namespace {
 

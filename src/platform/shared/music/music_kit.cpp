@@ -1,6 +1,6 @@
 // The kit's operations over the host's module player: handles are checked here, so the player
 // only ever sees slots that hold a module.
-#include "platform/shared/music_kit.h"
+#include "platform/shared/music/music_kit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/music_player.h"
-#include "platform/shared/whole_file.h"
+#include "platform/shared/host/whole_file.h"
 
 namespace {
 

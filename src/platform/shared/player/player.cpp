@@ -1,4 +1,4 @@
-#include "platform/shared/player.h"
+#include "platform/shared/player/player.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "driver/demo.h"
 #include "driver/show.h"
 #include "graphics/video.h"
-#include "platform/shared/key_delivery.h"
-#include "platform/shared/music_kit.h"
-#include "platform/shared/show_reset.h"
+#include "platform/shared/host/show_reset.h"
+#include "platform/shared/keys/key_delivery.h"
+#include "platform/shared/music/music_kit.h"
 
 namespace {
 

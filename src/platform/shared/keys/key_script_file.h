@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/key_script.h"
+#include "platform/shared/keys/key_script.h"
 
 // Reads and parses the script at path (at most 64 MiB), into a table no larger than the parser's
 // limit needs. On failure returns false with a one-line reason in why, naming the file.

@@ -1,9 +1,9 @@
-#include "platform/shared/key_delivery.h"
+#include "platform/shared/keys/key_delivery.h"
 
 #include <cstring>
 
 #include "platform/keyboard_source.h"
-#include "platform/shared/host.h"
+#include "platform/shared/host/host.h"
 
 static KeyboardHandler attached = nullptr;
 static uint32_t next_event = 0;  // in host_key_script()

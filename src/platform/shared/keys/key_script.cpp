@@ -1,4 +1,4 @@
-#include "platform/shared/key_script.h"
+#include "platform/shared/keys/key_script.h"
 
 #include <algorithm>
 #include <cstdio>
