@@ -32,30 +32,30 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_toggle_pause() {
     player_toggle_pause(web_now_us());
-    web_follow_player();
+    player_follow();
 }
 
 // +1 the next frame, -1 the previous one (several at once when presses pile up).
 EMSCRIPTEN_KEEPALIVE void web_step(int frames) {
     player_step(frames, held_now());
-    web_follow_player();
+    player_follow();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_restart() {
     player_restart(held_now());
-    web_follow_player();
+    player_follow();
 }
 
 // To frame `frame` (1 is the first picture), as the timeline asks.
 EMSCRIPTEN_KEEPALIVE void web_seek(uint32_t frame) {
     player_seek(frame < 1 ? 1 : frame, held_now());
-    web_follow_player();
+    player_follow();
 }
 
 // One rung slower (direction < 0) or faster on the pace ladder.
 EMSCRIPTEN_KEEPALIVE void web_pace_step(int direction) {
     player_pace_step(direction, web_now_us());
-    web_follow_player();
+    player_follow();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_toggle_taps() {
