@@ -748,6 +748,7 @@ void player_frame_presented() {
     else
         player.behind = true;
     while (player_holds_frame() && host_showing()) {
+        player_show_behind();  // paused while a later frame was due in the same refresh
         host_idle();
         host_events(host.idle_ms);
         player_follow();
