@@ -1,9 +1,10 @@
 // The player that the interactive hosts share (the window; the page): pace, pause and step,
 // seeking by running the show again unseen, the record of the keys the show received, --taps, and
-// the texts of the overlay, the help and the short messages. It is plain state and arithmetic
-// over the show's own records: the host does every input and output (events, drawing, waiting,
-// sound, console) and tells the player what happened. The show stays one straight program; a
-// seek is a fresh run of it, presented unseen up to the frame asked for.
+// the texts of the overlay, the help and the short messages, and the flows of the present, the
+// wait and the key poll. It is plain state and arithmetic over the show's own records: the host
+// supplies its input and output as a table of operations (events, drawing, waiting, sound,
+// console), and the player runs every rule of the protocol over them. The show stays one
+// straight program; a seek is a fresh run of it, presented unseen up to the frame asked for.
 //
 // Frames are counted as three-capture counts them: "frame F" is the picture after F presents,
 // and a key event at frame F reaches the show after the F-th present. Every key the show receives
