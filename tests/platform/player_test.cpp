@@ -371,8 +371,9 @@ TEST(HostKeys, ExactModifiersPickTheRow) {
     const std::string help = player_help_text();
     for (std::size_t i = 0; i < host_key_count; ++i) {
         EXPECT_NE(pc_key_by_code(host_keys[i].code), nullptr) << host_keys[i].code;
-        if (host_keys[i].label != nullptr)
+        if (host_keys[i].label != nullptr) {
             EXPECT_NE(help.find(host_keys[i].help), std::string::npos) << host_keys[i].help;
+        }
     }
     EXPECT_NE(help.find("Ctrl+Right    next frame\n"), std::string::npos) << help;
     EXPECT_NE(help.find("Alt+Pause     pause and go on\n"), std::string::npos) << help;
