@@ -539,14 +539,18 @@ const showHeld = new Set();  // codes whose press went to the show
 const hostHeld = new Set();  // codes of host keys held down
 
 // The host's keys: the player's table, which the window reads too ("<code> <modifiers>" to
-// { action, repeats }), filled when the show's module is ready.
+// { action, repeats, run }), filled when the show's module is ready.
 const hostKeys = new Map();
 
 function loadHostKeys() {
-  for (const line of Module.UTF8ToString(Module._web_host_keys()).split('\n')) {
+  const lines = Module.UTF8ToString(Module._web_host_keys()).split('\n');
+  lines.forEach((line, index) => {
     const [code, modifiers, action, repeats] = line.split('\t');
-    if (action) hostKeys.set(`${code} ${modifiers}`, { action, repeats: repeats === '1' });
-  }
+    if (!action) return;
+    // A row without a control of the page's own is the player's alone.
+    const run = actions[action] || (() => act(() => Module._web_host_key_act(index)));
+    hostKeys.set(`${code} ${modifiers}`, { action, repeats: repeats === '1', run });
+  });
   // The help lists them as the window's help does.
   const rows = $('host-keys');
   for (const line of Module.UTF8ToString(Module._web_host_keys_help()).split('\n')) {
@@ -602,7 +606,7 @@ document.addEventListener('keydown', (event) => {
     event.preventDefault();
     hostHeld.add(event.code);
     // Only the rows that repeat (the frame steps) go on while the key is held.
-    if (!event.repeat || host.repeats) actions[host.action]();
+    if (!event.repeat || host.repeats) host.run();
     return;
   }
   if (hostHeld.has(event.code)) {

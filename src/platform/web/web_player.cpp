@@ -58,6 +58,14 @@ EMSCRIPTEN_KEEPALIVE void web_pace_step(int direction) {
     player_follow();
 }
 
+// The player's part of the host key in row `index` of the table (web_host_keys' order), for a
+// row the page has no control of its own for.
+EMSCRIPTEN_KEEPALIVE void web_host_key_act(uint32_t index) {
+    if (index >= host_key_count) return;
+    player_host_action(host_keys[index].action, web_now_us(), held_now());
+    player_follow();
+}
+
 EMSCRIPTEN_KEEPALIVE void web_toggle_taps() {
     player_toggle_taps();
 }

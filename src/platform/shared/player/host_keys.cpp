@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-// One row a key; a new host key is one more row.
+// One row a key: a new host key is one more row (a new action also gets its name in
+// host_action_name and its part in player_host_action; the page runs it without a control).
 const HostKey host_keys[] = {
     {"Pause", kHostAlt, HostAction::pause, false, "Pause", "pause and go on"},
     {"ArrowRight", kHostCtrl, HostAction::next_frame, true, "Right", "next frame"},
