@@ -538,18 +538,44 @@ $('download-keys').addEventListener('click', () => {
 const showHeld = new Set();  // codes whose press went to the show
 const hostHeld = new Set();  // codes of host keys held down
 
-// The host's keys, as the window program has them.
-function hostAction(event) {
-  if (event.altKey && !event.ctrlKey && !event.metaKey) {
-    if (event.code === 'Enter' || event.code === 'NumpadEnter') return 'fullscreen';
-    if (event.code === 'Pause') return 'pause';
-    return null;
+// The host's keys: the player's table, which the window reads too ("<code> <modifiers>" to
+// { action, repeats, run }), filled when the show's module is ready.
+const hostKeys = new Map();
+
+function loadHostKeys() {
+  const lines = Module.UTF8ToString(Module._web_host_keys()).split('\n');
+  lines.forEach((line, index) => {
+    const [code, modifiers, action, repeats] = line.split('\t');
+    if (!action) return;
+    // A row without a control of the page's own is the player's alone.
+    const run = actions[action] || (() => act(() => Module._web_host_key_act(index)));
+    hostKeys.set(`${code} ${modifiers}`, { action, repeats: repeats === '1', run });
+  });
+  // The help lists them as the window's help does.
+  const rows = $('host-keys');
+  for (const line of Module.UTF8ToString(Module._web_host_keys_help()).split('\n')) {
+    const [keys, help] = line.split('\t');
+    if (!help) continue;
+    const row = document.createElement('tr');
+    const keyCell = document.createElement('td');
+    keys.split('+').forEach((name, i) => {
+      if (i > 0) keyCell.append('+');
+      const kbd = document.createElement('kbd');
+      kbd.textContent = name;
+      keyCell.append(kbd);
+    });
+    const helpCell = document.createElement('td');
+    helpCell.textContent = help;
+    row.append(keyCell, helpCell);
+    rows.append(row);
   }
-  if (!event.ctrlKey || event.altKey || event.metaKey) return null;
-  return {
-    ArrowRight: 'next', ArrowLeft: 'previous', Home: 'first', F1: 'help', F2: 'overlay',
-    F3: 'taps', F5: 'screenshot', F11: 'slower', F12: 'faster',
-  }[event.code] || null;
+}
+
+// The host key of a key event with exactly its modifiers (never with Meta, the system's), or null.
+function hostKey(event) {
+  if (event.metaKey) return null;
+  const modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.shiftKey ? 4 : 0);
+  return hostKeys.get(`${event.code} ${modifiers}`) || null;
 }
 
 // Left to the browser: its own shortcuts.
@@ -575,14 +601,12 @@ function isModifier(code) {
 
 document.addEventListener('keydown', (event) => {
   if (event.target === linkField) return;
-  const action = showHeld.has(event.code) ? null : hostAction(event);
-  if (action) {
+  const host = showHeld.has(event.code) ? null : hostKey(event);
+  if (host) {
     event.preventDefault();
     hostHeld.add(event.code);
-    // Only the frame steps go on while the key is held.
-    if (!event.repeat || action === 'next' || action === 'previous') {
-      if (action === 'fullscreen' || action === 'screenshot' || runtimeReady) actions[action]();
-    }
+    // Only the rows that repeat (the frame steps) go on while the key is held.
+    if (!event.repeat || host.repeats) host.run();
     return;
   }
   if (hostHeld.has(event.code)) {
@@ -712,6 +736,7 @@ window.Module = {
                    (byte) => consoleWrite('err', byte));
   }],
   onRuntimeInitialized: () => {
+    loadHostKeys();
     runtimeReady = true;
     demo.phase = 'ready';
     startButton.disabled = false;

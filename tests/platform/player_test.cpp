@@ -110,15 +110,29 @@ protected:
             settings.script_count = static_cast<uint32_t>(script->size());
         }
         ASSERT_TRUE(player_start(settings));
+        measured_frames = 0;
     }
-    // Presents until `frame` frames have been presented; the kind of the last present.
+    // Presents until `frame` frames have been presented, a pass of the show each (which counts
+    // itself and reads its keys before it presents); the kind of the last present.
     static PresentKind present_to(uint32_t frame) {
         PresentKind kind = PresentKind::shown;
         while (player_presents() < frame) {
+            measured_frames = measured_frames + 1.0f;
             kind = player_present();
             player_deliver();
         }
         return kind;
+    }
+    // The same with the show's timeline: the fly-in's frames 401 to 601 are one pass, and the
+    // fly-out's 1002 to 1201 come after the last pass.
+    static void present_show_to(uint32_t frame) {
+        while (player_presents() < frame) {
+            const uint32_t next = player_presents() + 1;
+            if (next <= 401 || (next >= 602 && next <= 1001))
+                measured_frames = measured_frames + 1.0f;
+            player_present();
+            player_deliver();
+        }
     }
 };
 
@@ -144,7 +158,8 @@ TEST_F(Player, ShowKeysAreRecordedAtTheFrameOnScreenWithoutTheOnesThatChangeNoth
 }
 
 // What the player leaves out must leave the show's key tables, at every frame, as the whole
-// stream of key events would (every press, repeat and release, but Pause's repeats).
+// stream of key events would (every press, repeat and release, but Pause's repeats and the
+// modifier keys, which the show never reads).
 TEST_F(Player, LeftOutEventsLeaveTheShowsKeyTablesAsTheyWere) {
     const char* codes[] = {"KeyM",     "KeyV",  "ControlLeft", "ArrowRight",
                            "AltRight", "Pause", "Digit1"};
@@ -198,6 +213,8 @@ TEST_F(Player, LeftOutEventsLeaveTheShowsKeyTablesAsTheyWere) {
         for (; next < events.size() && events[next].frame == f; ++next) {
             // Pause has no typematic repeat on a PC keyboard.
             if (events[next].key->prefix == 0xE1 && events[next].repeat) continue;
+            const std::string code = events[next].key->code;
+            if (code == "ControlLeft" || code == "AltRight") continue;
             uint8_t bytes[kPcKeyMaxBytes];
             const std::size_t n = pc_key_bytes(*events[next].key, events[next].pressed, bytes);
             for (std::size_t b = 0; b < n; ++b) keyboard_interrupt(bytes[b]);
@@ -237,6 +254,129 @@ TEST_F(Player, TapsHoldAPressForExactlyOneFrame) {
     player_key(key("KeyV"), false, false);
     EXPECT_EQ(record_lines(), (Lines{"3 press m", "4 release m", "4 press m", "5 release m",
                                      "6 press v", "7 release v", "7 press v", "10 release v"}));
+}
+
+// A tap (with --taps, or a key let go while paused) lasts until the show has read its keys once,
+// however many frames its next pass presents; without taps and running, a press let go before
+// that is lost, as on the original.
+TEST_F(Player, ATapLastsUntilTheShowsNextPassHasReadIt) {
+    struct Case {
+        const char* name;
+        bool taps;
+        bool paused;     // pressed and let go while paused (the show then goes on)
+        uint32_t press;  // frame on screen
+        uint32_t release;
+        Lines record;  // of Escape, up to frame 1201
+    };
+    const Case cases[] = {
+        {"taps, an ordinary pass", true, false, 300, 310, {"300 press esc", "301 release esc"}},
+        {"taps, just before the fly-in",
+         true,
+         false,
+         400,
+         420,
+         {"400 press esc", "401 release esc"}},
+        {"taps, in the fly-in", true, false, 450, 460, {"450 press esc", "602 release esc"}},
+        {"taps, in the fly-out: never read", true, false, 1100, 1110, {"1100 press esc"}},
+        {"paused, an ordinary pass", false, true, 100, 100, {"100 press esc", "101 release esc"}},
+        {"paused, in the fly-in", false, true, 450, 450, {"450 press esc", "602 release esc"}},
+        {"paused with taps", true, true, 450, 450, {"450 press esc", "602 release esc"}},
+        {"running, let go in the fly-in",
+         false,
+         false,
+         450,
+         460,
+         {"450 press esc", "460 release esc"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(60, c.taps);
+        present_show_to(c.press);
+        if (c.paused) player_toggle_pause(0);
+        player_key(key("Escape"), true, false);
+        present_show_to(c.release);
+        player_key(key("Escape"), false, false);
+        if (c.paused) player_toggle_pause(0);
+        present_show_to(1201);
+        EXPECT_EQ(record_lines(), c.record);
+        player_stop();
+    }
+}
+
+// A tap before a seek's target is read where the run would have read it, also when the seek
+// goes past the frame it is read at.
+TEST_F(Player, ATapOutlastsASeekThatKeepsIt) {
+    start(60, true);
+    present_show_to(420);
+    player_key(key("KeyN"), true, false);
+    present_show_to(430);
+    player_seek(700, kNoneHeld);
+    player_key(key("KeyM"), true, false);  // pressed while the seek is under way
+    EXPECT_TRUE(player_run_ended(nullptr));
+    measured_frames = 0;
+    present_show_to(700);
+    EXPECT_EQ(record_lines(), (Lines{"420 press n", "602 release n", "700 press m"}));
+    present_show_to(702);
+    EXPECT_EQ(record_lines().back(), "701 release m");
+}
+
+// The show reads no modifier key, so none is recorded: a step by the keyboard, Ctrl and all,
+// adds nothing to the record.
+TEST_F(Player, ModifierKeysStayOutOfTheRecord) {
+    start();
+    present_to(10);
+    player_toggle_pause(0);
+    const uint8_t ctrl = kHostCtrl;
+    for (int i = 0; i < 500; ++i) {
+        player_key(key("ControlLeft"), true, false);
+        EXPECT_NE(player_host_key(key("ArrowRight"), ctrl, false, false, 0, kNoneHeld), nullptr);
+        player_key(key("ControlLeft"), false, false);
+        present_to(player_presents() + 1);
+    }
+    EXPECT_EQ(player_presents(), 510u);
+    for (const char* code : {"ControlRight", "AltLeft", "AltRight", "ShiftLeft", "ShiftRight",
+                             "MetaLeft", "MetaRight"}) {
+        player_key(key(code), true, false);
+        player_key(key(code), false, false);
+    }
+    EXPECT_EQ(record_lines(), Lines{});
+}
+
+// One table gives every host its keys: the exact modifiers pick the row, the system's key none.
+TEST(HostKeys, ExactModifiersPickTheRow) {
+    struct Case {
+        const char* code;
+        uint8_t modifiers;
+        bool meta;
+        HostAction action;
+    };
+    const Case cases[] = {
+        {"ArrowRight", kHostCtrl, false, HostAction::next_frame},
+        {"ArrowRight", kHostCtrl | kHostAlt, false, HostAction::none},
+        {"ArrowRight", kHostCtrl, true, HostAction::none},
+        {"ArrowRight", 0, false, HostAction::none},
+        {"ArrowLeft", kHostCtrl, false, HostAction::previous_frame},
+        {"Pause", kHostAlt, false, HostAction::pause},
+        {"Pause", 0, false, HostAction::none},
+        {"NumpadEnter", kHostAlt, false, HostAction::fullscreen},
+        {"F5", kHostCtrl, false, HostAction::screenshot},
+        {"KeyM", kHostCtrl, false, HostAction::none},
+    };
+    for (const Case& c : cases) {
+        const HostKey* row = host_key_find(*pc_key_by_code(c.code), c.modifiers, c.meta);
+        EXPECT_EQ(row != nullptr ? row->action : HostAction::none, c.action)
+            << c.code << " " << int{c.modifiers} << (c.meta ? " meta" : "");
+    }
+    // Every row names a key of the PC keyboard, and the help lists every action that has keys.
+    const std::string help = player_help_text();
+    for (std::size_t i = 0; i < host_key_count; ++i) {
+        EXPECT_NE(pc_key_by_code(host_keys[i].code), nullptr) << host_keys[i].code;
+        if (host_keys[i].label != nullptr) {
+            EXPECT_NE(help.find(host_keys[i].help), std::string::npos) << host_keys[i].help;
+        }
+    }
+    EXPECT_NE(help.find("Ctrl+Right    next frame\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("Alt+Pause     pause and go on\n"), std::string::npos) << help;
 }
 
 TEST_F(Player, SeekCutsTheRecordAndReleasesWhatTheViewerNoLongerHolds) {

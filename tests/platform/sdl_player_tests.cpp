@@ -304,6 +304,15 @@ finish
     const std::string record = read_text_file(dir.file("rec.txt"));
     EXPECT_NE(record.find(" press n\n"), std::string::npos) << record;
     EXPECT_EQ(record.find(" press v\n"), std::string::npos) << "the cut frames' keys stayed";
+    // The Ctrl and Alt of the host keys stay out of it: the show never reads them.
+    const std::string events = events_of(record);
+    for (std::size_t at = 0; at < events.size();) {
+        const std::size_t end = events.find('\n', at);
+        const std::string line = events.substr(at, end - at);
+        const std::string key = line.substr(line.rfind(' ') + 1);
+        EXPECT_TRUE(key == "n" || key == "esc") << line;
+        at = end + 1;
+    }
     const CaptureRun capture = capture_of(record);
     ASSERT_EQ(capture.status, 0) << capture.err;
     for (const std::size_t i : {0u, 1u, 3u, 4u})

@@ -82,6 +82,19 @@ describe('the page', () => {
     for (const words of ['ends the show', 'plasma', 'voxel landscape', 'fullscreen']) {
       assert.ok(help.includes(words), `key help lacks "${words}"`);
     }
+    // The player's keys on the page are the window's: the lines of the help Ctrl+F1 shows in
+    // both (one table makes them), each key and what it does.
+    const pageRows = await page.evaluate(() => Array.from(
+        document.querySelectorAll('#host-keys tr'), (row) => Array.from(row.cells, (cell) =>
+            cell.textContent)).filter((cells) => cells.length === 2));
+    const windowHelp = await page.evaluate(
+        () => window.Module.UTF8ToString(window.Module._web_help_text()));
+    const windowRows = windowHelp.split('\n').slice(1, -1)
+        .map((line) => [line.slice(0, 14).trim(), line.slice(14)]);
+    assert.ok(windowRows.length >= 10, windowHelp);
+    assert.deepEqual(pageRows, windowRows);
+    assert.ok(windowRows.some(([keys, what]) => keys === 'Ctrl+Right' && what === 'next frame'),
+              windowHelp);
     await page.close();
   });
 
@@ -196,7 +209,7 @@ describe('the page', () => {
     for (const key of ['KeyN', 'ArrowUp', 'NumpadEnter', 'Pause']) {
       await page.keyboard.press(key, { delay: 30 });
     }
-    // Alt+Enter is the host's: Alt reaches the show, Enter does not.
+    // Alt+Enter is the host's: neither Alt (which the show never reads) nor Enter reaches it.
     await page.keyboard.down('Alt');
     await page.keyboard.press('Enter');
     await page.keyboard.up('Alt');
@@ -212,7 +225,7 @@ describe('the page', () => {
     assert.equal(unknownLeftToBrowser, true);
     const hex = (bytes) => bytes.map((b) => b.toString(16).padStart(2, '0')).join(' ');
     assert.equal(hex(await page.evaluate(() => window.demo.keyBytes)),
-                 '31 b1 e0 48 e0 c8 e0 1c e0 9c e1 1d 45 e1 9d c5 38 b8 2f af');
+                 '31 b1 e0 48 e0 c8 e0 1c e0 9c e1 1d 45 e1 9d c5 2f af');
 
     const scale = () => page.evaluate(() => {
       const canvas = document.getElementById('screen');
@@ -395,8 +408,8 @@ describe('the player in the page', () => {
     assert.equal(later.audio, 'paused');
     assert.equal(await canvasHash(page), hashes[paused.frame - 1]);
     assert.equal(await page.locator('#pause').textContent(), 'Play');
-    // Alt reached the show; Pause, the host's, did not.
-    assert.deepEqual(await page.evaluate(() => window.demo.keyBytes), [0x38, 0xb8]);
+    // Neither Alt (the show never reads it) nor Pause, the host's, reached the show.
+    assert.deepEqual(await page.evaluate(() => window.demo.keyBytes), []);
 
     await page.click('#pause');
     await page.waitForFunction((f) => window.demo.frame > f + 30, paused.frame);
@@ -415,6 +428,29 @@ describe('the player in the page', () => {
     await pressChord(page, 'Alt', 'Pause');
     await page.waitForFunction(() => window.demo.paused);
     assert.deepEqual(await framesUnlike(page, hashes), []);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  test('a key tapped while paused reaches the show when it goes on, and steps by the keyboard ' +
+       'add nothing to the record', async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage('?hashes=1');
+    await startAndWait(page, 60);
+    await pressChord(page, 'Alt', 'Pause');
+    await page.waitForFunction(() => window.demo.paused);
+    const { frame } = await playerState(page);
+    await page.keyboard.press('KeyN');
+    for (let i = 0; i < 5; ++i) await pressChord(page, 'Control', 'ArrowRight');
+    await page.waitForFunction((f) => window.demo.frame === f + 5, frame);
+    await page.click('#pause');
+    await page.waitForFunction((f) => window.demo.frame > f + 20, frame);
+    const events = (await recordText(page)).split('\n').filter((l) => l !== '' && l[0] !== '#');
+    assert.deepEqual(events, [`${frame} press n`, `${frame + 1} release n`]);
+    const desktop = await runCapture(await recordText(page));
+    assert.deepEqual(await framesUnlike(page, desktop.hashes), []);
+    assert.equal(desktop.hashes[frame - 1], hashes[frame - 1]);
+    assert.notEqual(desktop.hashes[frame], hashes[frame], 'the tap toggled nothing');
     assert.deepEqual(record.errors, []);
     await page.close();
   });

@@ -59,12 +59,8 @@ static void draw() {
     SDL_RenderPresent(renderer);
 }
 
-// A frame presented but left for a later one in the same refresh, not yet in the texture.
-static bool frame_behind = false;
-
 // The framebuffer's frame into the texture.
 static void take_frame() {
-    frame_behind = false;
     if (texture != nullptr && framebuffer.pixels != nullptr)
         SDL_UpdateTexture(texture, nullptr, framebuffer.pixels,
                           static_cast<int>(memory_framebuffer_row_bytes(framebuffer.mode)));
@@ -92,16 +88,35 @@ static void wait_ticks(uint64_t ticks) {
     if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
 }
 
-// Handles events until `due_us`, or until the show is paused or a seek begins.
-static void wait_until(int64_t due_us) {
-    for (;;) {
-        const int64_t now = sdl_host_now_us();
-        if (now >= due_us) return;
-        const int64_t ms = (due_us - now + 999) / 1000;
-        sdl_host_wait_events(static_cast<uint32_t>(ms < 10 ? ms : 10));
-        sdl_follow_player();
-        if (player_hidden() || player_paused() || sdl_host_closed()) return;
+// At a frame a refresh the pacer says how long to wait, and learns from how long drawing took.
+static bool pacer_waited = false;
+static uint64_t pacer_called = 0;
+
+bool sdl_display_wait_refresh(int64_t due_us) {
+    if (due_us == kNextRefresh) {
+        wait_ticks(frame_pacer_wait(&pacer, SDL_GetPerformanceCounter()));
+        pacer_called = SDL_GetPerformanceCounter();
+        pacer_waited = true;
+        return true;
     }
+    const int64_t now = sdl_host_now_us();
+    if (now >= due_us) return true;
+    const int64_t ms = (due_us - now + 999) / 1000;
+    sdl_host_wait_events(static_cast<uint32_t>(ms < 10 ? ms : 10));
+    return sdl_host_now_us() >= due_us;
+}
+
+void sdl_display_draw() {
+    if (!showing()) return;
+    sdl_host_take_redraw();  // this frame is drawn anyway
+    take_frame();
+    draw();
+    if (pacer_waited) {
+        frame_pacer_presented(&pacer, pacer_called, SDL_GetPerformanceCounter(),
+                              sdl_host_refresh_period());
+        pacer_waited = false;
+    }
+    if (screenshot_wanted) write_screenshot();
 }
 
 uint8_t* vbe_set_mode(int32_t mode) {
@@ -131,76 +146,21 @@ uint8_t* vbe_set_mode(int32_t mode) {
 }
 
 void vbe_frame_presented() {
-    const PresentKind kind = player_present();
-    if (kind == PresentKind::hidden) return;
-    if (!showing()) {
-        sdl_host_pump_events();
-        player_deliver();
-        return;
-    }
-    // Keys pressed since the last frame belong to this one.
-    sdl_host_pump_events();
-    sdl_follow_player();
-    if (player_hidden()) return;
-    sdl_host_take_redraw();  // this frame is drawn anyway
-    bool drawn = false;
-    if (player_paused()) {
-        // Paused or stepping: the frame is shown at once.
-        take_frame();
-        draw();
-        drawn = true;
-    } else if (player_fps() == kPaceDisplay) {
-        take_frame();
-        wait_ticks(frame_pacer_wait(&pacer, SDL_GetPerformanceCounter()));
-        const uint64_t called = SDL_GetPerformanceCounter();
-        draw();
-        frame_pacer_presented(&pacer, called, SDL_GetPerformanceCounter(),
-                              sdl_host_refresh_period());
-        drawn = true;
-    } else {
-        const uint64_t frequency = SDL_GetPerformanceFrequency();
-        const int64_t refresh_us =
-            static_cast<int64_t>(sdl_host_refresh_period() * 1000000 / frequency);
-        const PaceStep step = player_pace(sdl_host_now_us(), refresh_us);
-        if (step.draw) {
-            wait_until(step.due_us);
-            if (player_hidden()) return;
-            take_frame();
-            draw();
-            drawn = true;
-        } else {
-            frame_behind = true;
-        }
-    }
-    if (drawn && screenshot_wanted) write_screenshot();
-    while (player_holds_frame() && showing()) {
-        sdl_host_wait_events(20);
-        sdl_follow_player();
-        if (player_hidden()) return;
-        sdl_display_idle(true);
-        sdl_record_tick(sdl_host_now_us());
-    }
-    player_deliver();
-    sdl_record_tick(sdl_host_now_us());
+    player_frame_presented();
 }
 
-void sdl_display_idle(bool texts_change) {
-    if (!showing()) return;
-    // The show has stopped presenting for a while: the frame it is at goes on screen.
-    if (frame_behind && !player_hidden()) {
-        take_frame();
-        draw();
+void sdl_display_idle() {
+    if (showing()) {
+        // The texts over a frame that stays are redrawn a few times a second as they change,
+        // once more after the last has gone.
+        const int64_t now = sdl_host_now_us();
+        const bool texts = (texts_drawn || sdl_texts_visible(now)) && now - drawn_us >= 100000;
+        if (screenshot_wanted)
+            write_screenshot();
+        else if (sdl_host_take_redraw() || texts)
+            draw();
     }
-    if (screenshot_wanted) {
-        write_screenshot();
-        return;
-    }
-    // The texts over a frame that stays are redrawn a few times a second as they change, once
-    // more after the last has gone.
-    const int64_t now = sdl_host_now_us();
-    const bool texts =
-        texts_change && (texts_drawn || sdl_texts_visible(now)) && now - drawn_us >= 100000;
-    if (sdl_host_take_redraw() || texts) draw();
+    sdl_record_tick(sdl_host_now_us());
 }
 
 void sdl_display_request_screenshot() {
@@ -213,7 +173,7 @@ void vbe_restore_text_mode() {
     release_texture();
     memory_framebuffer_release(&framebuffer);
     pacer = FramePacer{};
-    frame_behind = false;
+    pacer_waited = false;
     // A seek's runs keep the window.
     if (!player_hidden()) {
         sdl_texts_release();

@@ -37,12 +37,17 @@ void sdl_host_wait_events(uint32_t milliseconds);
 // frame should be drawn again.
 bool sdl_host_take_redraw();
 
-// Handles what the events asked of the display while the frame on screen stays (a pending
-// screenshot, a redraw); `texts_change` redraws when the texts over the picture may have changed.
-void sdl_display_idle(bool texts_change);
+// The display's operations for the player (see PlayerHost): the frame just presented into the
+// window; the wait for a refresh; what a frame that stays needs now and then (a screenshot asked
+// for, the texts redrawn as they change, a redraw the window asked for, the record written).
+void sdl_display_draw();
+bool sdl_display_wait_refresh(int64_t due_us);
+void sdl_display_idle();
 // Writes the frame on screen to the screenshot folder: while the frame stays on screen, now; while
 // the show runs (or a seek is under way), the next frame drawn. The file is named after the frame.
 void sdl_display_request_screenshot();
+// Registers the window's operations with the player.
+void sdl_register_player();
 
 // Keyboard: a key event with its SDL scancode (a USB HID usage). The host's own keys (Ctrl and Alt
 // combinations) are handled here and never reach the show; every other key goes to the player.
@@ -54,10 +59,6 @@ void sdl_keyboard_focus_lost();
 void sdl_keyboard_physical(uint8_t held[256]);
 // Forgets the keys seen pressed (the window is gone).
 void sdl_keyboard_forget_held();
-
-// Makes the console, the music and the window follow the player after it may have changed: the
-// console muted while a seek is under way, the music paused and moved with the show.
-void sdl_follow_player();
 
 // The overlay, the help and the messages, drawn over the picture in `view` (output pixels).
 struct ViewRect;

@@ -33,10 +33,7 @@ constexpr const char* kUsage =
     "  --data DIR       read the show's files from DIR/DATA instead of ./DATA\n"
     "  --desktop        run in the state folder ($XDG_STATE_HOME/three), as the desktop entry\n"
     "  --help           show this text\n"
-    "  --version        show the version\n"
-    "Host keys: Alt+Pause pause, Ctrl+Right/Left next/previous frame, Ctrl+Home first frame,\n"
-    "Ctrl+F11/F12 slower/faster, Ctrl+F5 screenshot, Ctrl+F3 taps, Ctrl+F2 overlay, Ctrl+F1\n"
-    "help, Alt+Enter fullscreen. Show keys: Esc 1 M N S P V R C.\n";
+    "  --version        show the version\n";
 
 struct Options {
     uint32_t fps = 60;
@@ -126,6 +123,7 @@ int main(int argc, char** argv) {
             case 'h':
             case kHelp:
                 std::fputs(kUsage, stdout);
+                std::printf("%s\n", player_help_text());
                 return 0;
             case kVersion:
                 std::printf("three %s\n", THREE_VERSION);
@@ -167,6 +165,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    sdl_register_player();
     PlayerSettings settings{};
     settings.fps = options.fps;
     settings.replay = options.keys != nullptr;

@@ -1,5 +1,6 @@
-// The rest of the window host: what it answers to the shared pieces, the wait and the key poll,
-// and how the console and the music follow the player.
+// The rest of the window host: what it answers to the shared pieces, and the operations it does
+// for the player (its clock, its events, its music and its console), which runs the waits, the
+// key poll and the presents.
 #include "platform/clock.h"
 #include "platform/keyboard_source.h"
 #include "platform/openmpt/music_core.h"
@@ -7,6 +8,37 @@
 #include "platform/sdl/sdl_host.h"
 #include "platform/shared/host/host.h"
 #include "platform/shared/player/player.h"
+
+namespace {
+
+int64_t refresh_us() {
+    return static_cast<int64_t>(sdl_host_refresh_period() * 1000000 /
+                                SDL_GetPerformanceFrequency());
+}
+
+bool showing() {
+    return sdl_host_is_open() && !sdl_host_closed();
+}
+
+// Without a window no key will come, but a wait need not spin flat out.
+void handle_events(uint32_t milliseconds) {
+    if (!sdl_host_is_open()) {
+        if (milliseconds > 0) SDL_Delay(milliseconds);
+    } else if (milliseconds == 0) {
+        sdl_host_pump_events();
+    } else {
+        sdl_host_wait_events(milliseconds);
+    }
+}
+
+void console_hidden(bool hidden) {
+    if (hidden)
+        console_mute();
+    else
+        console_unmute();
+}
+
+}  // namespace
 
 // A machine where no window opens is one without a display.
 bool host_display_available() {
@@ -23,63 +55,26 @@ KeyScript host_key_script() {
     return player_key_script();
 }
 
-void sdl_follow_player() {
-    static bool muted = false;
-    static bool music_paused = false;
-    const bool hidden = player_hidden();
-    if (hidden != muted) {
-        if (hidden)
-            console_mute();
-        else
-            console_unmute();
-        muted = hidden;
-    }
-    // Moved before it goes on, so that nothing of the old place is heard.
-    double seconds = 0;
-    if (player_take_music_position(&seconds)) music_core_set_position(seconds);
-    const bool pause = player_music_paused();
-    if (pause != music_paused) {
-        music_core_set_paused(pause);
-        music_paused = pause;
-    }
-}
-
-// Handles the window's events for a moment, so that a wait for a key sees the keys pressed.
 void keyboard_source_poll() {
-    if (!sdl_host_is_open()) {
-        SDL_Delay(10);  // no window: no key will come, but the wait need not spin flat out
-        return;
-    }
-    sdl_host_wait_events(10);
-    sdl_follow_player();
-    sdl_display_idle(false);
-    player_deliver();
+    player_poll();
 }
 
-// Waits while handling the window's events, so it stays responsive; the time stands still while
-// the player is paused. Once the viewer has closed the window, or a seek winds the run down, the
-// wait ends at once: the show is to end promptly.
 void clock_wait_ms(uint32_t milliseconds) {
-    if (!sdl_host_is_open()) {
-        if (!sdl_host_closed() && !player_hidden()) SDL_Delay(milliseconds);
-        return;
-    }
-    int64_t left_us = static_cast<int64_t>(milliseconds) * 1000;
-    int64_t last = sdl_host_now_us();
-    for (;;) {
-        sdl_host_pump_events();
-        sdl_follow_player();
-        if (sdl_host_closed() || player_hidden()) return;
-        sdl_display_idle(true);
-        player_deliver();
-        sdl_record_tick(sdl_host_now_us());
-        const int64_t now = sdl_host_now_us();
-        if (!player_paused()) left_us -= now - last;
-        last = now;
-        if (left_us <= 0) return;
-        // Rounded up, so the last slice does not spin on a zero timeout.
-        int64_t slice_ms = player_paused() ? 20 : (left_us + 999) / 1000;
-        if (slice_ms > 20) slice_ms = 20;
-        sdl_host_wait_events(static_cast<uint32_t>(slice_ms));
-    }
+    player_wait_ms(milliseconds);
+}
+
+void sdl_register_player() {
+    PlayerHost host{};
+    host.now_us = sdl_host_now_us;
+    host.refresh_us = refresh_us;
+    host.showing = showing;
+    host.handle_events = handle_events;
+    host.wait_refresh = sdl_display_wait_refresh;
+    host.draw = sdl_display_draw;
+    host.idle = sdl_display_idle;
+    host.idle_ms = 20;
+    host.console_hidden = console_hidden;
+    host.music_paused = music_core_set_paused;
+    host.music_position = music_core_set_position;
+    player_set_host(host);
 }

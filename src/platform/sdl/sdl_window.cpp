@@ -32,7 +32,6 @@ void update_refresh_period() {
     if (rate <= 0) rate = 60;
     refresh_period = SDL_GetPerformanceFrequency() / static_cast<uint64_t>(rate);
     if (refresh_period == 0) refresh_period = 1;
-    player_set_display_rate(static_cast<uint32_t>(rate));
 }
 
 void note_open_error() {

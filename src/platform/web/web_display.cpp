@@ -1,7 +1,7 @@
 // The browser display: the mode list of the desktop hosts over a framebuffer in the module's
 // memory. Each frame the player shows is widened to RGBA and drawn on the page's canvas at the
 // player's pace, in the animation frame it is due at; a frame a seek replays unseen is neither
-// converted nor drawn, and nothing waits for it.
+// converted nor drawn, and nothing waits for it (the player decides).
 #include <emscripten.h>
 
 #include "platform/display.h"
@@ -26,12 +26,7 @@ static MemoryFramebuffer framebuffer = {};
 static uint8_t rgb_frame[kVbeLargestModePixels * 3];
 static uint8_t rgba_frame[kVbeLargestModePixels * 4];
 
-// A frame presented but left for a later one in the same refresh, not yet on the canvas.
-static bool frame_behind = false;
-
-// The framebuffer's frame onto the canvas (and its hash to the page).
-static void show_frame() {
-    frame_behind = false;
+void web_display_draw() {
     const int32_t width = framebuffer.mode.x_resolution;
     const int32_t height = framebuffer.mode.y_resolution;
     const int32_t pixels = width * height;
@@ -60,40 +55,11 @@ uint8_t* vbe_set_mode(int32_t mode) {
 }
 
 void vbe_frame_presented() {
-    if (player_present() == PresentKind::hidden) return;
-    web_follow_player();
-    bool draw = true;
-    if (!player_paused()) {
-        if (player_fps() == kPaceDisplay) {
-            web_wait_frame_at(-1);
-        } else {
-            const PaceStep step = player_pace(web_now_us(), web_refresh_us());
-            draw = step.draw;
-            if (draw) web_wait_frame_at(step.due_us);
-        }
-        web_follow_player();
-        if (player_hidden()) return;
-    }
-    // Paused while it waited, the frame is shown at once, as a step would show it.
-    if (draw)
-        show_frame();
-    else
-        frame_behind = true;
-    while (player_holds_frame()) {
-        web_display_catch_up();
-        web_wait_viewer(250);
-        web_follow_player();
-        if (player_hidden()) return;
-    }
-    player_deliver();
-}
-
-void web_display_catch_up() {
-    if (frame_behind && !player_hidden()) show_frame();
+    player_frame_presented();
 }
 
 void vbe_restore_text_mode() {
-    web_display_catch_up();
+    player_show_behind();
     memory_framebuffer_release(&framebuffer);
     if (!player_hidden()) web_canvas_text_mode();
 }

@@ -15,26 +15,18 @@
 // Whether each shown frame's hash is reported to the page.
 bool web_frame_hashes_enabled();
 
+// Registers the page's operations with the player (its clock, the canvas, the waits, the
+// console panel and the music); the player runs the presents, the waits and the key poll.
+void web_register_player();
+// The frame just presented onto the canvas (and its hash to the page).
+void web_display_draw();
+// Until the first animation frame at or after `due_us` (give or take half a refresh); with
+// kNextRefresh, the next animation frame. False when the viewer acted first.
+bool web_display_wait_refresh(int64_t due_us);
+
 // The page's clock (performance.now), in microseconds.
 int64_t web_now_us();
-// One refresh of the display the page is shown on, as the page measures its animation frames.
-int64_t web_refresh_us();
-// Until the first animation frame at or after `due_us` (give or take half a refresh); with a
-// negative `due_us`, the next animation frame. Returns early when the show is paused or a seek
-// begins.
-void web_wait_frame_at(int64_t due_us);
-// At most `milliseconds`, less when the viewer acts.
-void web_wait_viewer(uint32_t milliseconds);
 
-// Shows the last frame presented if a later one was to replace it in the same refresh: called
-// where the show stops presenting for a while (a wait, a held frame, the end), so that the canvas
-// then shows the frame the show is at.
-void web_display_catch_up();
-
-// Makes the console panel, the music and the player's idea of the display follow the player
-// after anything may have changed it: the panel collects a hidden run's output apart, the music
-// pauses with the show and moves to the frame a step or a seek shows.
-void web_follow_player();
 // A seek's new run is about to start: what the panel collected of the run before is dropped.
 void web_rewind_host();
 

@@ -1,9 +1,10 @@
 // The browser keyboard: the page hands over each show key's KeyboardEvent.code with its direction
-// (the host's own Ctrl and Alt combinations it keeps to itself); the shared PC key table names
-// the key, and the player records it and hands its scan code set 1 bytes to the show between
-// frames.
+// (the host keys of the player's table, which it reads from here, it keeps to itself); the shared
+// PC key table names the key, and the player records it and hands its scan code set 1 bytes to
+// the show between frames.
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/shared/keys/pc_keys.h"
@@ -15,10 +16,6 @@ namespace {
 char code_buffer[64];
 // The show keys the viewer holds, by the show's key code.
 uint8_t down[256];
-
-uint32_t key_code(const PcKey& key) {
-    return key.make + (key.prefix == 0xE0 ? 128u : 0u);
-}
 
 }  // namespace
 
@@ -38,7 +35,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key_event(int pressed, int repeat) {
     code_buffer[sizeof code_buffer - 1] = '\0';
     const PcKey* key = pc_key_by_code(code_buffer);
     if (key == nullptr) return 0;
-    if (key->prefix != 0xE1) down[key_code(*key)] = pressed != 0 ? 1 : 0;
+    if (key->prefix != 0xE1) down[pc_key_code(*key)] = pressed != 0 ? 1 : 0;
     player_key(*key, pressed != 0, repeat != 0);
     return 1;
 }
@@ -47,4 +44,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key_event(int pressed, int repeat) {
 extern "C" EMSCRIPTEN_KEEPALIVE void web_keys_released() {
     player_release_held();
     std::memset(down, 0, sizeof down);
+}
+
+// The player's host keys, for the page's key handling: a row a line,
+// "<KeyboardEvent.code>\t<modifiers: 1 Ctrl, 2 Alt, 4 Shift>\t<action>\t<1: acts on repeats>".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_host_keys() {
+    static char rows[2048];
+    if (rows[0] != '\0') return rows;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < host_key_count; ++i) {
+        const HostKey& row = host_keys[i];
+        const int n =
+            std::snprintf(rows + used, sizeof rows - used, "%s\t%u\t%s\t%d\n", row.code,
+                          row.modifiers, host_action_name(row.action), row.repeats ? 1 : 0);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof rows - used) break;
+        used += static_cast<std::size_t>(n);
+    }
+    return rows;
+}
+
+// The same keys for the page's help: "<keys>\t<what they do>" a line, as the window's help.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_host_keys_help() {
+    return host_keys_help_rows();
 }

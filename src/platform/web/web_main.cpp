@@ -72,6 +72,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_set_key_script(const char* text) {
 int main() {
     mkdir("/show", 0755);
     if (chdir("/show") != 0) std::perror("/show");
+    web_register_player();
     if (!player_start(settings)) {
         std::fputs("three: the key script does not fit in memory\n", stderr);
         web_show_ended(1, 0);
@@ -80,7 +81,7 @@ int main() {
     for (;;) {
         const int status = player_run_show(web_rewind_host);
         // A seek past the end has ended the run unseen: the panel shows what it printed.
-        web_follow_player();
+        player_follow();
         std::fflush(stdout);
         std::fflush(stderr);
         // A show that runs its course ends with the counter past 1000.

@@ -32,30 +32,38 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_toggle_pause() {
     player_toggle_pause(web_now_us());
-    web_follow_player();
+    player_follow();
 }
 
 // +1 the next frame, -1 the previous one (several at once when presses pile up).
 EMSCRIPTEN_KEEPALIVE void web_step(int frames) {
     player_step(frames, held_now());
-    web_follow_player();
+    player_follow();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_restart() {
     player_restart(held_now());
-    web_follow_player();
+    player_follow();
 }
 
 // To frame `frame` (1 is the first picture), as the timeline asks.
 EMSCRIPTEN_KEEPALIVE void web_seek(uint32_t frame) {
     player_seek(frame < 1 ? 1 : frame, held_now());
-    web_follow_player();
+    player_follow();
 }
 
 // One rung slower (direction < 0) or faster on the pace ladder.
 EMSCRIPTEN_KEEPALIVE void web_pace_step(int direction) {
     player_pace_step(direction, web_now_us());
-    web_follow_player();
+    player_follow();
+}
+
+// The player's part of the host key in row `index` of the table (web_host_keys' order), for a
+// row the page has no control of its own for.
+EMSCRIPTEN_KEEPALIVE void web_host_key_act(uint32_t index) {
+    if (index >= host_key_count) return;
+    player_host_action(host_keys[index].action, web_now_us(), held_now());
+    player_follow();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_toggle_taps() {

@@ -1,6 +1,7 @@
 // The rest of the browser host: a display and a mouse are always there, the console has no input
-// of its own (the keyboard handler reads every key), the waits return to the browser while they
-// last, and the console panel and the music follow the player.
+// of its own (the keyboard handler reads every key), and the operations the page does for the
+// player: the waits return to the browser while they last, the console panel collects a hidden
+// run's output apart, the music pauses and moves.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -46,72 +47,56 @@ int64_t web_now_us() {
     return static_cast<int64_t>(emscripten_get_now() * 1000.0);
 }
 
-int64_t web_refresh_us() {
+namespace {
+
+int64_t refresh_us() {
     return static_cast<int64_t>(web_refresh_ms() * 1000.0);
 }
 
-void web_wait_frame_at(int64_t due_us) {
-    // The viewer's actions end a wait early; the frame waits on unless it is to stop.
-    while (web_page_frame_at(due_us < 0 ? -1.0 : static_cast<double>(due_us) / 1000.0) == 0) {
-        web_follow_player();
-        if (player_hidden() || player_paused()) return;
-    }
+// The page's events run while the show waits: with no time to wait there is nothing to handle.
+void handle_events(uint32_t milliseconds) {
+    if (milliseconds > 0) web_page_viewer(milliseconds);
 }
 
-void web_wait_viewer(uint32_t milliseconds) {
-    web_page_viewer(milliseconds);
+void console_hidden(bool hidden) {
+    // What was written so far belongs to the side it was written on.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    web_console_hidden(hidden ? 1 : 0);
 }
 
-void web_follow_player() {
-    static bool hidden_before = false;
-    static bool music_paused = false;
-    const int64_t refresh_us = web_refresh_us();
-    player_set_display_rate(
-        refresh_us > 1000 ? static_cast<uint32_t>((1000000 + refresh_us / 2) / refresh_us) : 60);
-    const bool hidden = player_hidden();
-    if (hidden != hidden_before) {
-        // What was written so far belongs to the side it was written on.
-        std::fflush(stdout);
-        std::fflush(stderr);
-        web_console_hidden(hidden ? 1 : 0);
-        hidden_before = hidden;
-    }
-    // Moved before it goes on, so that nothing of the old place is heard.
-    double seconds = 0;
-    if (player_take_music_position(&seconds)) web_audio_position(seconds);
-    const bool pause = player_music_paused();
-    if (pause != music_paused) {
-        web_audio_pause(pause ? 1 : 0);
-        music_paused = pause;
-    }
+void music_paused(bool paused) {
+    web_audio_pause(paused ? 1 : 0);
+}
+
+}  // namespace
+
+bool web_display_wait_refresh(int64_t due_us) {
+    return web_page_frame_at(due_us < 0 ? -1.0 : static_cast<double>(due_us) / 1000.0) != 0;
+}
+
+void web_register_player() {
+    PlayerHost host{};
+    host.now_us = web_now_us;
+    host.refresh_us = refresh_us;
+    host.handle_events = handle_events;
+    host.wait_refresh = web_display_wait_refresh;
+    host.draw = web_display_draw;
+    host.idle_ms = 250;
+    host.console_hidden = console_hidden;
+    host.music_paused = music_paused;
+    host.music_position = web_audio_position;
+    player_set_host(host);
 }
 
 void web_rewind_host() {
     web_run_rewound();
 }
 
-// A wait for a key gives the page a moment to hand over the viewer's keys.
 void keyboard_source_poll() {
-    web_display_catch_up();
-    if (!player_hidden()) web_wait_viewer(10);
-    web_follow_player();
-    player_deliver();
+    player_poll();
 }
 
-// The time stands still while the player is paused; a seek ends the wait at once.
 void clock_wait_ms(uint32_t milliseconds) {
-    int64_t left_us = static_cast<int64_t>(milliseconds) * 1000;
-    int64_t last = web_now_us();
-    for (;;) {
-        web_follow_player();
-        if (player_hidden()) return;
-        web_display_catch_up();
-        player_deliver();
-        const int64_t now = web_now_us();
-        if (!player_paused()) left_us -= now - last;
-        last = now;
-        if (left_us <= 0) return;
-        const int64_t slice_ms = player_paused() ? 250 : (left_us + 999) / 1000;
-        web_wait_viewer(static_cast<uint32_t>(slice_ms < 250 ? slice_ms : 250));
-    }
+    player_wait_ms(milliseconds);
 }

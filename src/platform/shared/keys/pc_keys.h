@@ -22,6 +22,11 @@ extern const std::size_t pc_key_count;
 const PcKey* pc_key_by_hid_usage(uint32_t usage);
 const PcKey* pc_key_by_code(const char* code);
 
+// The key's code as the show's key_down numbers it: its make code, plus 128 behind 0xE0.
+inline uint32_t pc_key_code(const PcKey& key) {
+    return key.make + (key.prefix == 0xE0 ? 128u : 0u);
+}
+
 // Writes the bytes the key sends when pressed (or repeated) or released into out, which has room
 // for kPcKeyMaxBytes, and returns how many were written. Pause sends its six bytes on a press and
 // nothing on a release.

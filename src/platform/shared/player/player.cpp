@@ -10,6 +10,7 @@
 #include "platform/shared/host/show_reset.h"
 #include "platform/shared/keys/key_delivery.h"
 #include "platform/shared/music/music_kit.h"
+#include "platform/shared/player/host_keys.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ enum class Phase : uint8_t {
 };
 
 constexpr uint32_t kNoTap = 0xFFFFFFFFu;
+// A press's pass count before it is known (recorded while a seek is under way).
+constexpr uint32_t kUnread = 0xFFFFFFFFu;
 constexpr int64_t kMessageUs = 2000000;
 constexpr uint8_t kEscape = 0x01;
 
@@ -45,8 +48,13 @@ struct Player {
     int64_t origin_us;  // when the present of index 0 is due
     bool anchored;
     Record record;
-    uint8_t held[256];       // the keys the show holds once every recorded event has reached it
-    uint32_t tap_from[256];  // frame of a --taps press whose release is still to come
+    uint8_t held[256];          // the keys the show holds once every recorded event has reached it
+    uint32_t tap_from[256];     // frame of a tap whose release is the player's, still to come
+    uint32_t press_frame[256];  // of each key's last recorded press
+    // The show's pass count when that press reached it: the show has read it once a pass has
+    // begun since (each pass reads its keys before it presents anything).
+    uint32_t press_pass[256];
+    bool behind;  // the frame presented last is not on screen: a later one was to replace it
     bool music_moved;
     bool overlay;
     bool help;
@@ -55,15 +63,46 @@ struct Player {
 };
 
 Player player = {};
+PlayerHost host = {};
+
+// What the console and the music were last told.
+struct Followed {
+    bool console_hidden;
+    bool music_paused;
+};
+Followed followed = {};
+
+// The show's passes so far: it counts each as it begins, before it reads its keys.
+uint32_t passes() {
+    return static_cast<uint32_t>(measured_frames);
+}
+
+// The show has read the key's last press since it received it.
+bool press_read(uint32_t code) {
+    return player.press_pass[code] != kUnread && passes() != player.press_pass[code];
+}
+
+// The modifier keys and the system's keys: the show reads none of them (it asks key_down only
+// for Escape, 1 and its toggle keys, and never for the Pause test), so no frame depends on them.
+bool show_ignores(uint32_t code) {
+    switch (code) {
+        case 0x1D:  // Left Ctrl
+        case 0x9D:  // Right Ctrl
+        case 0x2A:  // Left Shift
+        case 0x36:  // Right Shift
+        case 0x38:  // Left Alt
+        case 0xB8:  // Right Alt
+        case 0xDB:  // Left system key
+        case 0xDC:  // Right system key
+            return true;
+        default:
+            return false;
+    }
+}
 
 // The frame a key event happens at: the one on screen, or the one a seek under way goes to.
 uint32_t frame_now() {
     return player.phase == Phase::playing ? player.presents : player.target;
-}
-
-// The key code of a key (the show's key_down numbering): its make code, plus 128 behind 0xE0.
-uint32_t key_code(const PcKey& key) {
-    return key.make + (key.prefix == 0xE0 ? 128u : 0u);
 }
 
 // What the show's keyboard handler does to its table of held keys, byte by byte.
@@ -101,16 +140,25 @@ bool reserve(uint32_t count) {
     return true;
 }
 
-// Appends an event at `frame` (never before the last one). False when the record is full.
+// Adds an event at `frame`, after every event at that frame or before. Only a tap's release
+// falls before the last event (during a seek's replay, before the keys pressed meanwhile). False
+// when the record is full.
 bool record_event(uint32_t frame, const uint8_t* bytes, uint8_t count) {
     Record& r = player.record;
     if (!reserve(r.count + 1)) return false;
-    KeyEvent& event = r.events[r.count++];
+    uint32_t at = r.count;
+    while (at > 0 && r.events[at - 1].frame > frame) --at;
+    std::memmove(r.events + at + 1, r.events + at, (r.count - at) * sizeof(KeyEvent));
+    ++r.count;
+    KeyEvent& event = r.events[at];
     event = KeyEvent{};
     event.frame = frame;
     std::memcpy(event.bytes, bytes, count);
     event.byte_count = count;
-    hold_bytes(player.held, event);
+    if (at + 1 == r.count)
+        hold_bytes(player.held, event);
+    else
+        recount_held();
     ++r.revision;
     return true;
 }
@@ -134,14 +182,25 @@ void cut_record(uint32_t target, const uint8_t physical[256]) {
     while (r.count > 0 && r.events[r.count - 1].frame >= target) --r.count;
     ++r.revision;
     recount_held();
+    // A tap before the target is still to be read: the run sought reads it where this one would.
     for (uint32_t code = 0; code < 256; ++code) {
-        const uint32_t from = player.tap_from[code];
-        player.tap_from[code] = kNoTap;
-        if (from != kNoTap && from < target && player.held[code] != 0)
-            record_release(from + 1, code);
+        if (player.tap_from[code] != kNoTap &&
+            (player.tap_from[code] >= target || player.held[code] == 0))
+            player.tap_from[code] = kNoTap;
     }
     for (uint32_t code = 0; code < 256; ++code) {
-        if (player.held[code] != 0 && physical[code] == 0) record_release(target, code);
+        if (player.held[code] != 0 && physical[code] == 0 && player.tap_from[code] == kNoTap)
+            record_release(target, code);
+    }
+}
+
+// The releases of the taps the show has read, after the present just counted.
+void release_read_taps() {
+    for (uint32_t code = 0; code < 256; ++code) {
+        const uint32_t from = player.tap_from[code];
+        if (from == kNoTap || from >= player.presents || !press_read(code)) continue;
+        player.tap_from[code] = kNoTap;
+        if (player.held[code] != 0) record_release(player.presents, code);
     }
 }
 
@@ -198,6 +257,7 @@ bool player_start(const PlayerSettings& settings) {
     player.taps = settings.taps;
     player.script = settings.replay;
     for (uint32_t& from : player.tap_from) from = kNoTap;
+    for (uint32_t& pass : player.press_pass) pass = kUnread;
     if (settings.script_count > 0) {
         if (!reserve(settings.script_count)) return false;
         std::memcpy(player.record.events, settings.script,
@@ -227,6 +287,7 @@ bool player_run_ended(void (*rewind_host)()) {
     key_delivery_rewind();
     if (rewind_host != nullptr) rewind_host();
     player.presents = 0;
+    player.behind = false;
     player.phase = Phase::replaying;
     return true;
 }
@@ -247,21 +308,25 @@ PresentKind player_present() {
             return PresentKind::hidden;
         case Phase::replaying:
             if (player.presents < player.target) {
+                if (!player.script) release_read_taps();
                 key_delivery_frame(player.presents);
                 return PresentKind::hidden;
             }
             player.phase = Phase::playing;
             player.anchored = false;
             player.music_moved = true;
+            // The keys pressed while the seek was under way reach the show now.
+            for (uint32_t code = 0; code < 256; ++code) {
+                if (player.press_pass[code] == kUnread &&
+                    player.press_frame[code] <= player.presents)
+                    player.press_pass[code] = passes();
+            }
+            release_read_taps();
             return PresentKind::arrived;
         case Phase::playing:
             break;
     }
-    for (uint32_t code = 0; code < 256; ++code) {
-        if (player.tap_from[code] == kNoTap || player.tap_from[code] >= player.presents) continue;
-        player.tap_from[code] = kNoTap;
-        if (player.held[code] != 0) record_release(player.presents, code);
-    }
+    release_read_taps();
     if (player.paused && player.steps > 0) {
         --player.steps;
         player.music_moved = true;
@@ -364,20 +429,31 @@ void player_key(const PcKey& key, bool pressed, bool repeat) {
             record_full();
         return;
     }
-    const uint32_t code = key_code(key);
+    const uint32_t code = pc_key_code(key);
+    if (show_ignores(code)) return;
     bool wanted;
     if (pressed) {
         wanted = player.held[code] == 0 && !(repeat && player.taps);
     } else {
-        // A --taps press is released by the player, a frame after it.
+        // A tap is released by the player, once the show has read it.
         wanted = player.held[code] != 0 && player.tap_from[code] == kNoTap;
+        // Let go while paused before the show has seen it: it gets its one pass all the same.
+        if (wanted && player.paused && !press_read(code)) {
+            player.tap_from[code] = player.press_frame[code];
+            return;
+        }
     }
     if (!wanted) return;
-    if (!record_event(frame_now(), bytes, static_cast<uint8_t>(count))) {
+    const uint32_t frame = frame_now();
+    if (!record_event(frame, bytes, static_cast<uint8_t>(count))) {
         record_full();
         return;
     }
-    if (pressed && player.taps) player.tap_from[code] = frame_now();
+    if (!pressed) return;
+    player.press_frame[code] = frame;
+    // Until the show runs again nothing reads the keys, so this is the count it receives it at.
+    player.press_pass[code] = player.phase == Phase::playing ? passes() : kUnread;
+    if (player.taps) player.tap_from[code] = frame;
 }
 
 void player_release_held() {
@@ -498,18 +574,24 @@ bool player_help_on() {
 }
 
 const char* player_help_text() {
-    return "Host keys (they never reach the show)\n"
-           "Alt+Pause     pause and go on\n"
-           "Ctrl+Right    next frame\n"
-           "Ctrl+Left     previous frame\n"
-           "Ctrl+Home     back to the first frame\n"
-           "Ctrl+F11/F12  slower / faster\n"
-           "Ctrl+F5       screenshot\n"
-           "Ctrl+F3       one tap, one toggle\n"
-           "Ctrl+F2       overlay\n"
-           "Ctrl+F1       this help\n"
-           "Alt+Enter     fullscreen\n"
-           "Show keys: Esc 1 M N S P V R C";
+    static char text[2048];
+    if (text[0] != '\0') return text;
+    std::size_t used = 0;
+    append(text, sizeof text, &used, "Host keys (they never reach the show)\n");
+    // The rows of the table, the keys in a column of their own.
+    const char* row = host_keys_help_rows();
+    while (*row != '\0') {
+        const char* tab = std::strchr(row, '\t');
+        const char* end = std::strchr(row, '\n');
+        if (tab == nullptr || end == nullptr) break;
+        char line[160];
+        std::snprintf(line, sizeof line, "%-14.*s%.*s\n", static_cast<int>(tab - row), row,
+                      static_cast<int>(end - tab - 1), tab + 1);
+        append(text, sizeof text, &used, line);
+        row = end + 1;
+    }
+    append(text, sizeof text, &used, "Show keys: Esc 1 M N S P V R C");
+    return text;
 }
 
 void player_message(const char* text) {
@@ -523,4 +605,184 @@ const char* player_current_message(int64_t now_us) {
     if (now_us < player.message_until_us) return player.message;
     player.message[0] = '\0';
     return nullptr;
+}
+
+bool player_host_action(HostAction action, int64_t now_us, const uint8_t physical[256]) {
+    switch (action) {
+        case HostAction::pause:
+            player_toggle_pause(now_us);
+            return true;
+        case HostAction::next_frame:
+            player_step(1, physical);
+            return true;
+        case HostAction::previous_frame:
+            player_step(-1, physical);
+            return true;
+        case HostAction::first_frame:
+            player_restart(physical);
+            return true;
+        case HostAction::slower:
+            player_pace_step(-1, now_us);
+            return true;
+        case HostAction::faster:
+            player_pace_step(1, now_us);
+            return true;
+        case HostAction::taps:
+            player_toggle_taps();
+            return true;
+        case HostAction::overlay:
+            player_toggle_overlay();
+            return true;
+        case HostAction::help:
+            player_toggle_help();
+            return true;
+        case HostAction::none:
+        case HostAction::screenshot:
+        case HostAction::fullscreen:
+            return false;
+    }
+    return false;
+}
+
+const HostKey* player_host_key(const PcKey& key, uint8_t modifiers, bool meta, bool repeat,
+                               int64_t now_us, const uint8_t physical[256]) {
+    const HostKey* row = host_key_find(key, modifiers, meta);
+    if (row != nullptr && (!repeat || row->repeats))
+        player_host_action(row->action, now_us, physical);
+    return row;
+}
+
+// ---- The host's waits and presents ----
+
+namespace {
+
+int64_t host_now() {
+    return host.now_us != nullptr ? host.now_us() : 0;
+}
+
+bool host_showing() {
+    return host.showing == nullptr || host.showing();
+}
+
+void host_events(uint32_t milliseconds) {
+    if (host.handle_events != nullptr) host.handle_events(milliseconds);
+}
+
+void host_idle() {
+    if (host.idle != nullptr) host.idle();
+}
+
+void show_frame() {
+    player.behind = false;
+    if (host.draw != nullptr) host.draw();
+}
+
+// Until the refresh at `due_us`, unless the show is paused, a seek begins or the viewer goes.
+void wait_for_refresh(int64_t due_us) {
+    if (host.wait_refresh == nullptr) return;
+    while (!host.wait_refresh(due_us)) {
+        player_follow();
+        if (player_hidden() || player.paused || !host_showing()) return;
+    }
+    player_follow();
+}
+
+}  // namespace
+
+void player_set_host(const PlayerHost& operations) {
+    host = operations;
+    followed = Followed{};
+}
+
+void player_follow() {
+    if (host.refresh_us != nullptr) {
+        const int64_t refresh_us = host.refresh_us();
+        player.display_hz =
+            refresh_us > 1000 ? static_cast<uint32_t>((1000000 + refresh_us / 2) / refresh_us) : 60;
+    }
+    const bool hidden = player_hidden();
+    if (hidden != followed.console_hidden) {
+        followed.console_hidden = hidden;
+        if (host.console_hidden != nullptr) host.console_hidden(hidden);
+    }
+    // Moved before it goes on, so that nothing of the old place is heard.
+    double seconds = 0;
+    if (player_take_music_position(&seconds) && host.music_position != nullptr)
+        host.music_position(seconds);
+    const bool pause = player_music_paused();
+    if (pause != followed.music_paused) {
+        followed.music_paused = pause;
+        if (host.music_paused != nullptr) host.music_paused(pause);
+    }
+}
+
+void player_show_behind() {
+    if (player.behind && !player_hidden() && host_showing()) show_frame();
+}
+
+void player_frame_presented() {
+    if (player_present() == PresentKind::hidden) return;
+    // Keys pressed since the last frame belong to this one.
+    host_events(0);
+    player_follow();
+    if (player_hidden()) return;
+    if (!host_showing()) {
+        player_deliver();
+        return;
+    }
+    bool draw = true;
+    if (!player.paused) {
+        if (player.fps == kPaceDisplay) {
+            wait_for_refresh(kNextRefresh);
+        } else {
+            const int64_t refresh_us = host.refresh_us != nullptr ? host.refresh_us() : 0;
+            const PaceStep step = player_pace(host_now(), refresh_us);
+            draw = step.draw;
+            if (draw) wait_for_refresh(step.due_us);
+        }
+        if (player_hidden()) return;
+    }
+    // Paused while it waited, the frame is shown at once, as a step would show it.
+    if (draw)
+        show_frame();
+    else
+        player.behind = true;
+    while (player_holds_frame() && host_showing()) {
+        player_show_behind();  // paused while a later frame was due in the same refresh
+        host_idle();
+        host_events(host.idle_ms);
+        player_follow();
+        if (player_hidden()) return;
+    }
+    player_deliver();
+    if (!player.behind) host_idle();
+}
+
+void player_wait_ms(uint32_t milliseconds) {
+    int64_t left_us = static_cast<int64_t>(milliseconds) * 1000;
+    int64_t last = host_now();
+    for (;;) {
+        host_events(0);
+        player_follow();
+        if (player_hidden() || player.ended) return;
+        player_show_behind();
+        host_idle();
+        player_deliver();
+        const int64_t now = host_now();
+        if (!player.paused) left_us -= now - last;
+        last = now;
+        if (left_us <= 0) return;
+        // Rounded up, so the last slice does not spin on a zero timeout.
+        int64_t slice_ms = player.paused ? host.idle_ms : (left_us + 999) / 1000;
+        if (slice_ms > host.idle_ms) slice_ms = host.idle_ms;
+        host_events(static_cast<uint32_t>(slice_ms));
+    }
+}
+
+void player_poll() {
+    player_show_behind();
+    host_idle();
+    host_events(player_hidden() ? 0 : 10);
+    player_follow();
+    player_deliver();
 }

@@ -1,9 +1,10 @@
 // The player that the interactive hosts share (the window; the page): pace, pause and step,
 // seeking by running the show again unseen, the record of the keys the show received, --taps, and
-// the texts of the overlay, the help and the short messages. It is plain state and arithmetic
-// over the show's own records: the host does every input and output (events, drawing, waiting,
-// sound, console) and tells the player what happened. The show stays one straight program; a
-// seek is a fresh run of it, presented unseen up to the frame asked for.
+// the texts of the overlay, the help and the short messages, and the flows of the present, the
+// wait and the key poll. It is plain state and arithmetic over the show's own records: the host
+// supplies its input and output as a table of operations (events, drawing, waiting, sound,
+// console), and the player runs every rule of the protocol over them. The show stays one
+// straight program; a seek is a fresh run of it, presented unseen up to the frame asked for.
 //
 // Frames are counted as three-capture counts them: "frame F" is the picture after F presents,
 // and a key event at frame F reaches the show after the F-th present. Every key the show receives
@@ -11,25 +12,19 @@
 // is exactly what the show received, and three-capture --keys on it gives the frames the viewer
 // saw. Times are microseconds on any steady clock the host likes.
 //
-// How a host drives it:
-//  - main: player_start(settings); then player_run_show(rewind) where it called demo_main.
+// How a host drives it: it registers its own operations (PlayerHost: its clock, drawing, waiting
+// for its events, sound and console), and the player does the rest.
+//  - main: player_set_host(host); player_start(settings); then player_run_show(rewind) where it
+//    called demo_main.
 //  - host_key_script(): return player_key_script().
-//  - vbe_frame_presented(): switch on player_present():
-//      hidden:  return at once (the player has dealt with the keys);
-//      arrived: a seek has landed: the frame is shown; the console and the music follow again;
-//      shown:   an ordinary frame.
-//    Then, unless paused: player_pace(now, refresh) says when to show the frame and whether to
-//    draw it at all; handle events until then. While player_holds_frame(), keep the frame on
-//    screen and handle events. Return as soon as player_hidden() turns true (a seek began: the
-//    show is winding down). Last, player_deliver() hands over the keys due after this present.
-//  - clock_wait_ms(): return at once while player_hidden(); the wait's time stands still while
-//    player_paused(); call player_deliver() after handling events.
-//  - events: show keys go to player_key() (they are recorded and delivered, never sent
-//    directly); focus lost to player_release_held(); the window closed to player_viewer_closed();
-//    host keys to player_toggle_pause(), player_step(), player_restart(), player_pace_step(),
-//    player_toggle_taps(), player_toggle_overlay(), player_toggle_help().
-//  - after each of those: mute the console while player_hidden(); pause the music while
-//    player_music_paused(); move it when player_take_music_position() says so.
+//  - vbe_frame_presented(): player_frame_presented(); clock_wait_ms(): player_wait_ms();
+//    keyboard_source_poll(): player_poll(). Nothing else: pace, pause, steps, the frame a seek
+//    lands on and the keys due are the player's.
+//  - events: a key with its modifiers goes to player_host_key() first (the host keys, one table
+//    for every host); the player's actions run there, the host's own (fullscreen, screenshot)
+//    come back. Every other key goes to player_key() (recorded and delivered, never sent
+//    directly); focus lost to player_release_held(); the window closed to player_viewer_closed().
+//    After any of them, player_follow(): the console and the music follow the player.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +33,60 @@
 #include "platform/shared/host/host.h"
 #include "platform/shared/keys/key_script.h"
 #include "platform/shared/keys/pc_keys.h"
+#include "platform/shared/player/host_keys.h"
+
+// ---- The host ----
+
+// wait_refresh's `due_us` for the display's next refresh, whenever it comes.
+inline constexpr int64_t kNextRefresh = -1;
+
+// What an interactive host does for the player: what is the host's own. Every operation may be
+// null where the host has nothing to do.
+struct PlayerHost {
+    // A steady clock, in microseconds.
+    int64_t (*now_us)();
+    // One refresh of the display, in microseconds (0 when unknown).
+    int64_t (*refresh_us)();
+    // Whether a viewer sees the frames (a window is open and was not closed). Without one the
+    // show runs on unpaced and nothing is drawn.
+    bool (*showing)();
+    // Handles the viewer's events (keys, window events), waiting at most `milliseconds` for the
+    // first one; with 0, only those already waiting.
+    void (*handle_events)(uint32_t milliseconds);
+    // Waits for the display's refresh at `due_us` (or kNextRefresh), handling events meanwhile.
+    // True when it has come; false when the wait ended early (an event, a slice of the wait).
+    bool (*wait_refresh)(int64_t due_us);
+    // Puts the frame just presented (the framebuffer) on screen, with the player's texts.
+    void (*draw)();
+    // Now and then while the frame on screen stays (paused, the show waiting): whatever the host
+    // keeps up to date (texts, a screenshot asked for, a record on disk).
+    void (*idle)();
+    // How long each of those waits is at most, in milliseconds.
+    uint32_t idle_ms;
+    // The show's console output is to be dropped (true) or shown again.
+    void (*console_hidden)(bool hidden);
+    void (*music_paused)(bool paused);
+    // The music is to go on from `seconds` into the module.
+    void (*music_position)(double seconds);
+};
+
+// Registers the host's operations (copied).
+void player_set_host(const PlayerHost& host);
+// The present of the host's vbe_frame_presented: counts it, shows the frame at the pace (unless
+// a seek hides it or a later frame replaces it in the same refresh), holds it while paused, and
+// hands the show the keys due.
+void player_frame_presented();
+// The host's clock_wait_ms: handles events meanwhile; the time stands still while paused; a seek
+// or a closed window ends the wait at once.
+void player_wait_ms(uint32_t milliseconds);
+// The host's keyboard_source_poll: a moment of events, then the keys due.
+void player_poll();
+// Makes the console and the music follow the player after anything may have changed it: the
+// console muted while a seek is under way, the music paused and moved with the show.
+void player_follow();
+// Draws the last frame presented if a later one was to replace it in the same refresh (a host
+// calls it where the show stops presenting, as at its end).
+void player_show_behind();
 
 // ---- Pace ----
 
@@ -137,10 +186,22 @@ bool player_hidden();
 
 // ---- Keys ----
 
+// A key pressed with `modifiers` (kHostCtrl, ...; `meta`: the system's key held too): when it is
+// a host key (host_keys.h), runs the player's part of it (unless it is a repeat of a row that does
+// not repeat) and returns its row; the host runs its own actions (the screenshot, fullscreen).
+// Null for every other key: it is the show's. `physical` as for player_step.
+const HostKey* player_host_key(const PcKey& key, uint8_t modifiers, bool meta, bool repeat,
+                               int64_t now_us, const uint8_t physical[256]);
+// Runs the player's part of `action` (pause, steps, pace, taps, texts); false for the host's own.
+bool player_host_action(HostAction action, int64_t now_us, const uint8_t physical[256]);
+
 // A show key's press (or typematic repeat) or release on the keyboard. Recorded at the frame on
 // screen and delivered with player_deliver, unless it changes nothing (a repeat or a release of
-// a key the show already has so): ignored while a script plays. With --taps a press is held for
-// exactly one frame (its release follows after the next present) and repeats are dropped.
+// a key the show already has so) or the show never reads it (the modifier keys Ctrl, Alt, Shift
+// and the system's keys): ignored while a script plays. A press is a tap, released by the player
+// after the show has next read its keys (its next pass, however many frames that pass presents),
+// with --taps (and then repeats are dropped) and when it is let go while paused before the show
+// has read it.
 void player_key(const PcKey& key, bool pressed, bool repeat);
 // The releases of every key the show holds (the keyboard's focus went elsewhere).
 void player_release_held();

@@ -1,0 +1,255 @@
+// The whole show in this process on a host of the player's own making: a viewer who acts at
+// given frames (pauses, taps keys, steps by the keyboard), a clock that jumps to whatever the
+// player waits for, and no window. What the show did is read from its own state at every present.
+// The source is not named *_test.cpp: it is a host of its own and so a program of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "diagnostics/frame_rate.h"
+#include "driver/show.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/keyboard_source.h"
+#include "platform/posix/console_mute.h"
+#include "platform/shared/display/memory_framebuffer.h"
+#include "platform/shared/host/host.h"
+#include "platform/shared/host/show_reset.h"
+#include "platform/shared/keys/key_delivery.h"
+#include "platform/shared/music/music_kit.h"
+#include "platform/shared/player/player.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+enum class Act { pause, press, release, step_by_keyboard };
+
+struct Action {
+    uint32_t frame;  // done when this frame is on screen
+    Act act;
+    const char* code;  // the key, for press and release
+};
+
+struct Viewer {
+    const Action* actions = nullptr;
+    std::size_t count = 0;
+    std::size_t next = 0;
+    int64_t now_us = 0;
+    std::vector<uint8_t> invert;  // invert_on as each frame was presented
+};
+
+Viewer viewer;
+MemoryFramebuffer framebuffer = {};
+const uint8_t kNoneHeld[256] = {};
+
+void act(const Action& a) {
+    switch (a.act) {
+        case Act::pause:
+            player_toggle_pause(viewer.now_us);
+            break;
+        case Act::press:
+        case Act::release:
+            player_key(*pc_key_by_code(a.code), a.act == Act::press, false);
+            break;
+        case Act::step_by_keyboard:
+            // As a window delivers Ctrl+Right: Ctrl is a key of its own, then the host key.
+            player_key(*pc_key_by_code("ControlLeft"), true, false);
+            player_host_key(*pc_key_by_code("ArrowRight"), kHostCtrl, false, false, viewer.now_us,
+                            kNoneHeld);
+            player_key(*pc_key_by_code("ControlLeft"), false, false);
+            break;
+    }
+}
+
+int64_t now_us() {
+    return viewer.now_us;
+}
+
+int64_t refresh_us() {
+    return 16667;
+}
+
+void handle_events(uint32_t milliseconds) {
+    viewer.now_us += int64_t{milliseconds} * 1000;
+    while (viewer.next < viewer.count && viewer.actions[viewer.next].frame <= player_presents())
+        act(viewer.actions[viewer.next++]);
+}
+
+bool wait_refresh(int64_t due_us) {
+    if (due_us > viewer.now_us) viewer.now_us = due_us;
+    viewer.now_us += 1;
+    handle_events(0);
+    return true;
+}
+
+struct ShowRun {
+    uint32_t frames;              // presents of the run
+    std::vector<uint8_t> invert;  // invert_on in each frame, frame 1 first
+    uint32_t record_count;
+};
+
+ShowRun run_show(bool taps, const std::vector<Action>& actions) {
+    viewer = Viewer{};
+    viewer.actions = actions.data();
+    viewer.count = actions.size();
+    PlayerHost host{};
+    host.now_us = now_us;
+    host.refresh_us = refresh_us;
+    host.handle_events = handle_events;
+    host.wait_refresh = wait_refresh;
+    host.idle_ms = 20;
+    player_set_host(host);
+    show_reset();
+    key_delivery_rewind();
+    PlayerSettings settings{};
+    settings.fps = 60;
+    settings.taps = taps;
+    EXPECT_TRUE(player_start(settings));
+    console_mute();
+    player_run_show(nullptr);
+    console_unmute();
+    ShowRun run{player_presents(), viewer.invert, player_record_count()};
+    player_stop();
+    show_reset();
+    key_delivery_rewind();
+    player_set_host(PlayerHost{});
+    return run;
+}
+
+class PlayerOnItsOwnHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files_set_data_dir(std::filesystem::path(THREE_DATA_DIR).parent_path().c_str());
+    }
+    void TearDown() override { files_set_data_dir(nullptr); }
+    TempDir dir;  // the show writes its Error.log here
+};
+
+// A key tapped while paused reaches the show when it goes on: its next pass sees it down (the
+// effect toggles once, in the frame after the one on screen), the one after sees it up.
+TEST_F(PlayerOnItsOwnHost, AKeyTappedWhilePausedTogglesItsEffectWhenTheShowGoesOn) {
+    const ShowRun plain = run_show(false, {});
+    for (const bool taps : {false, true}) {
+        SCOPED_TRACE(taps ? "taps" : "no taps");
+        const ShowRun tapped = run_show(taps, {{50, Act::pause, nullptr},
+                                               {50, Act::press, "KeyN"},
+                                               {50, Act::release, "KeyN"},
+                                               {50, Act::pause, nullptr}});
+        ASSERT_EQ(tapped.frames, 1201u);
+        ASSERT_EQ(plain.frames, 1201u);
+        EXPECT_EQ(tapped.invert[49], plain.invert[49]) << "frame 50";
+        for (uint32_t frame = 51; frame <= 100; ++frame)
+            ASSERT_NE(tapped.invert[frame - 1], plain.invert[frame - 1]) << "frame " << frame;
+    }
+}
+
+// However many frames the show's next pass presents, a tap lasts until that pass has read it:
+// Escape tapped during the fly-in (frames 401 to 601, one pass) ends the show at frame 602, as a
+// held Escape does; in the fly-out no pass comes to read it. Without taps, a press let go before
+// the next pass reads the keys is lost, as on the original.
+TEST_F(PlayerOnItsOwnHost, EscapeTappedWhileTheShowPresentsOnePassEndsItAfterThatPass) {
+    struct Case {
+        const char* name;
+        bool taps;
+        std::vector<Action> actions;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {"tapped in the fly-in with taps",
+         true,
+         {{450, Act::press, "Escape"}, {455, Act::release, "Escape"}},
+         602},
+        {"tapped while paused in the fly-in",
+         false,
+         {{450, Act::pause, nullptr},
+          {450, Act::press, "Escape"},
+          {450, Act::release, "Escape"},
+          {450, Act::pause, nullptr}},
+         602},
+        {"held through the fly-in's end",
+         false,
+         {{450, Act::press, "Escape"}, {620, Act::release, "Escape"}},
+         602},
+        {"let go in the fly-in without taps",
+         false,
+         {{450, Act::press, "Escape"}, {455, Act::release, "Escape"}},
+         1201},
+        {"tapped with taps in an ordinary pass",
+         true,
+         {{300, Act::press, "Escape"}, {330, Act::release, "Escape"}},
+         301},
+        {"tapped in the fly-out with taps",
+         true,
+         {{1100, Act::press, "Escape"}, {1105, Act::release, "Escape"}},
+         1201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run_show(c.taps, c.actions).frames, c.frames);
+    }
+}
+
+// Steps by the keyboard (Ctrl held, then Right) add nothing to the record: the show reads no
+// modifier key, and the step is the player's.
+TEST_F(PlayerOnItsOwnHost, FiveHundredKeyboardStepsAddNoEventToTheRecord) {
+    std::vector<Action> actions = {{10, Act::pause, nullptr}};
+    for (int i = 0; i < 500; ++i) actions.push_back({10, Act::step_by_keyboard, nullptr});
+    actions.push_back({510, Act::pause, nullptr});
+    const ShowRun run = run_show(false, actions);
+    EXPECT_EQ(run.frames, 1201u);
+    EXPECT_EQ(run.record_count, 0u);
+}
+
+}  // namespace
+
+// The host's own services: no display to open, no pointer, no music, and the player for the rest.
+
+bool host_display_available() {
+    return true;
+}
+
+bool host_mouse_present() {
+    return true;
+}
+
+KeyScript host_key_script() {
+    return player_key_script();
+}
+
+uint8_t* vbe_set_mode(int32_t mode) {
+    return memory_framebuffer_set_mode(&framebuffer, mode);
+}
+
+void vbe_frame_presented() {
+    viewer.invert.push_back(invert_on);
+    player_frame_presented();
+}
+
+void vbe_restore_text_mode() {
+    memory_framebuffer_release(&framebuffer);
+}
+
+void keyboard_source_poll() {
+    player_poll();
+}
+
+void clock_wait_ms(uint32_t milliseconds) {
+    player_wait_ms(milliseconds);
+}
+
+void music_backend_open() {}
+
+void music_backend_close() {}
+
+bool music_backend_load(int32_t, const uint8_t*, std::size_t) {
+    return true;
+}
+
+void music_backend_play(int32_t, int32_t) {}
+
+void music_backend_stop() {}
+
+void music_backend_free(int32_t) {}
