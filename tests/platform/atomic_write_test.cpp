@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -47,6 +51,45 @@ TEST(AtomicWrite, CommitPutsTheWholeFileInPlaceWithNewFilePermissions) {
     struct stat st;
     ASSERT_EQ(stat("out/clip.mkv", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// The process's file-creation mask as /proc tells it, without setting it; -1 when it cannot.
+int current_umask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    int mask = -1;
+    while (mask < 0 && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "Umask:", 6) == 0)
+            mask = static_cast<int>(std::strtol(line + 6, nullptr, 8));
+    }
+    std::fclose(status);
+    return mask;
+}
+
+// Another thread that creates a file meanwhile must get the process's own mask: the writer never
+// sets it, not even for a moment. Watched from a second thread while the writer begins again and
+// again (the moment a set-and-restore leaves open is short: the watch catches it in most runs).
+TEST(AtomicWrite, TheProcesssUmaskNeverChanges) {
+    TempDir dir;
+    const int mask = current_umask();
+    if (mask < 0) GTEST_SKIP() << "no Umask line in /proc/self/status";
+    std::atomic<bool> done{false};
+    std::atomic<int> other{-1};
+    std::thread watch([&] {
+        while (!done.load()) {
+            const int seen = current_umask();
+            if (seen != mask) other.store(seen);
+        }
+    });
+    for (int i = 0; i < 5000 && other.load() < 0; ++i) {
+        AtomicWrite w;
+        ASSERT_TRUE(atomic_write_begin(&w, "file", ""));
+        atomic_write_abandon(&w);
+    }
+    done.store(true);
+    watch.join();
+    EXPECT_EQ(other.load(), -1) << "the umask was " << std::oct << other.load() << " for a while";
 }
 
 TEST(AtomicWrite, AbandonAndFailuresLeaveTheTargetAsItWas) {

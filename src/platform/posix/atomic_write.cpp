@@ -22,6 +22,15 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read from signal handlers
 
 Entry entries[kAtomicWriteSlots];
 
+// The file-creation mask, read once before main runs: reading it means setting it, and a file
+// another thread created in that moment would get the wrong permissions.
+mode_t read_umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+const mode_t process_umask = read_umask();
+
 void release(AtomicWrite* write, bool remove) {
     Entry& entry = entries[write->slot];
     if (remove) unlink(entry.temp);
@@ -57,9 +66,7 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
     entry.taken = true;
     *write = AtomicWrite{nullptr, slot};
     // mkstemps makes the file private; the finished file gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, 0666 & ~process_umask);
     write->file = fdopen(fd, "wb");
     if (write->file == nullptr) {
         const int code = errno;

@@ -19,8 +19,9 @@ struct AtomicWrite {
 inline constexpr AtomicWrite kNoAtomicWrite = {nullptr, -1};
 
 // Creates the temporary for `path`, named `path` + ".XXXXXX" + `suffix` (a suffix such as ".mkv"
-// for programs that go by the name), with the permissions a new file gets. False, with errno set,
-// when it cannot be created, the name is too long or the table is full.
+// for programs that go by the name), with the permissions a new file gets under the umask the
+// process started with (read once, never set). False, with errno set, when it cannot be created,
+// the name is too long or the table is full.
 bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix);
 
 // The temporary's name, for a program that writes it by name; "" when none is open.
