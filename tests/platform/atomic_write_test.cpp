@@ -110,6 +110,7 @@ TEST(AtomicWrite, AbandonAndFailuresLeaveTheTargetAsItWas) {
          },
          0},
         {"renamed onto a directory", "a-directory", atomic_write_commit, EISDIR},
+        {"renamed onto a directory, unsynced", "a-directory", atomic_write_commit_unsynced, EISDIR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +133,52 @@ TEST(AtomicWrite, AbandonAndFailuresLeaveTheTargetAsItWas) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(w.slot, -1);
     EXPECT_EQ(listing(), (std::set<std::string>{"a-directory", "kept.png"}));
+}
+
+// Synced or not, written through the temporary's stream or by another program under its name, a
+// commit puts the whole file in place; a temporary that the other program removed fails it.
+TEST(AtomicWrite, EveryCommitPutsTheFileInPlaceWhoeverWroteIt) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool (*commit)(AtomicWrite*);
+        bool by_name;
+    };
+    const Case cases[] = {
+        {"synced", atomic_write_commit, false},
+        {"synced, by name", atomic_write_commit, true},
+        {"unsynced", atomic_write_commit_unsynced, false},
+        {"unsynced, by name", atomic_write_commit_unsynced, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtomicWrite w;
+        ASSERT_TRUE(atomic_write_begin(&w, "clip.mkv", ".mkv"));
+        if (c.by_name) {
+            std::fclose(w.file);
+            w.file = nullptr;
+            write_text_file(atomic_write_temp_path(w), c.name);
+        } else {
+            ASSERT_TRUE(write_text(&w, c.name));
+        }
+        ASSERT_TRUE(c.commit(&w));
+        EXPECT_EQ(read_text_file("clip.mkv"), c.name);
+        EXPECT_EQ(listing(), std::set<std::string>{"clip.mkv"});
+
+        ASSERT_TRUE(atomic_write_begin(&w, "gone.mkv", ""));
+        std::fclose(w.file);
+        w.file = nullptr;
+        std::filesystem::remove(atomic_write_temp_path(w));
+        errno = 0;
+        EXPECT_FALSE(c.commit(&w));
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(listing(), std::set<std::string>{"clip.mkv"});
+        std::filesystem::remove("clip.mkv");
+    }
+    EXPECT_TRUE(sync_files_under("."));
+    errno = 0;
+    EXPECT_FALSE(sync_files_under("no-such-folder"));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 // What a signal handler calls: every temporary open now goes, and none of them reaches its name.
