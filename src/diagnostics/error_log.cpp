@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/files.h"
 
 static constexpr std::FILE*& error_log = error_log_state.error_log;
@@ -20,7 +21,17 @@ static void write_file_error(int32_t number, const char* message) {
 }
 
 static void write_screen(const char* text) {
-    std::fputs(text, stderr);
+    console_write_error(text);
+}
+
+// Written piece by piece, so that no message is too long for a buffer.
+static void write_screen_error(int32_t number, const char* message) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%i", number);
+    write_screen("\nError ");
+    write_screen(digits);
+    write_screen(" --> ");
+    write_screen(message);
 }
 
 void open_error_log(int32_t output_mode) {
@@ -44,10 +55,10 @@ void report_error(const char* message) {
     if (error_output_mode == 0) {
         write_file_error(error_count, message);
     } else if (error_output_mode == 1) {
-        std::fprintf(stderr, "\nError %i --> %s", error_count, message);
+        write_screen_error(error_count, message);
     } else if (error_output_mode == 2) {
         write_file_error(error_count, message);
-        std::fprintf(stderr, "\nError %i --> %s", error_count, message);
+        write_screen_error(error_count, message);
     }
 }
 
@@ -57,7 +68,9 @@ void log_message(const char* text, int32_t target) {
             write_file(text);
             break;
         case 1:
-            std::fprintf(stderr, "\n Message --> %s ", text);
+            write_screen("\n Message --> ");
+            write_screen(text);
+            write_screen(" ");
             break;
         case 2:
             write_file(text);

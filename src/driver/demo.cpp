@@ -1,7 +1,5 @@
 #include "driver/demo.h"
 
-#include <cstdio>
-
 #include "diagnostics/error_log.h"
 #include "diagnostics/frame_rate.h"
 #include "driver/show.h"
@@ -12,6 +10,7 @@
 #include "input/mouse.h"
 #include "music/music.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 
 void load_pictures() {
     logo_image = load_bmp("DATA\\PIC\\LOGO.BMP");
@@ -53,17 +52,17 @@ static void run_frame_loop() {
 
 // The greeting block: 142 texts, no line breaks between them.
 static void print_greetings() {
-    for (int i = 0; i < 34; ++i) std::fputs(" Thanks to Orvik and ... :)  ", stdout);
-    for (int i = 0; i < 45; ++i) std::fputs("   ........................", stdout);
-    for (int i = 0; i < 28; ++i) std::fputs(" Brastolex '99  ", stdout);
-    std::fputs(" Brastolex   ", stdout);
+    for (int i = 0; i < 34; ++i) console_write_output(" Thanks to Orvik and ... :)  ");
+    for (int i = 0; i < 45; ++i) console_write_output("   ........................");
+    for (int i = 0; i < 28; ++i) console_write_output(" Brastolex '99  ");
+    console_write_output(" Brastolex   ");
     for (int i = 0; i < 16; ++i) {
-        std::fputs(" thanks to all Organizers for the crazy party and kewl location !", stdout);
-        std::fputs(" hi to Vodrin / Mostrel :)", stdout);
+        console_write_output(" thanks to all Organizers for the crazy party and kewl location !");
+        console_write_output(" hi to Vodrin / Mostrel :)");
     }
-    std::fputs(" thanks to all Organizers for the crazy party and kewl location !", stdout);
-    std::fputs(" hi to Frandu / Ostervale :)", stdout);
-    std::fflush(stdout);
+    console_write_output(" thanks to all Organizers for the crazy party and kewl location !");
+    console_write_output(" hi to Frandu / Ostervale :)");
+    console_flush_output();
 }
 
 static void shut_down() {

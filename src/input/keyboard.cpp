@@ -14,88 +14,80 @@ static constexpr auto& saved_keyboard_handler = keyboard_state.saved_keyboard_ha
 static constexpr auto& key_sequences = keyboard_state.key_sequences;
 static constexpr auto& key_sequence_count = keyboard_state.key_sequence_count;
 
-static inline uint8_t load(const uint8_t& byte) {
-    return __atomic_load_n(&byte, __ATOMIC_RELAXED);
-}
-
-static inline void store(uint8_t& byte, uint8_t value) {
-    __atomic_store_n(&byte, value, __ATOMIC_RELAXED);
-}
-
 void keyboard_interrupt(uint8_t scan_byte) {
     if (scan_byte == 0xE0) {
-        store(extended_offset, 128);
+        extended_offset = 128;
         return;
     }
-    const uint8_t offset = load(extended_offset);
+    const uint8_t offset = extended_offset;
     if (scan_byte > 0x7F) {
         const uint8_t code = static_cast<uint8_t>((scan_byte & 0x7F) + offset);
-        store(key_armed[code], 1);
-        store(key_state[code], 0);
+        key_armed[code] = 1;
+        key_state[code] = 0;
     } else {
         const uint8_t code = static_cast<uint8_t>(scan_byte + offset);
-        if (load(key_state[code]) != 1) {
-            const uint8_t armed = load(key_armed[code]);
-            if (load(key_single_shot[code]) == 1) {
-                if (armed == 1) store(key_state[code], 1);
+        if (key_state[code] != 1) {
+            const uint8_t armed = key_armed[code];
+            if (key_single_shot[code] == 1) {
+                if (armed == 1) key_state[code] = 1;
             } else {
-                store(key_state[code], 1);
+                key_state[code] = 1;
             }
             if (armed == 1) {
-                store(key_armed[code], 0);
-                uint8_t pos = load(key_ring_pos);
-                store(ring[pos & 15], code);
+                key_armed[code] = 0;
+                uint8_t pos = key_ring_pos;
+                ring[pos & 15] = code;
                 pos = static_cast<uint8_t>(pos + 1);
                 if (pos >= 16) pos = 0;
-                store(key_ring_pos, pos);
+                key_ring_pos = pos;
             }
         }
     }
-    store(extended_offset, 0);
+    extended_offset = 0;
 }
 
 void keyboard_install() {
-    if (load(keyboard_installed) != 1) {
+    if (keyboard_installed != 1) {
         for (int code = 0; code < 256; ++code) {
-            store(key_state[code], 0);
-            store(key_armed[code], 1);
-            store(key_single_shot[code], 0);
+            key_state[code] = 0;
+            key_armed[code] = 1;
+            key_single_shot[code] = 0;
         }
-        for (uint8_t& alias : key_alias) store(alias, 0);
-        for (uint8_t& entry : ring) store(entry, 0);
+        for (uint8_t& alias : key_alias) alias = 0;
+        for (uint8_t& entry : ring) entry = 0;
         key_sequence_count = 0;
-        store(key_ring_pos, 0);
+        key_ring_pos = 0;
         saved_keyboard_handler = keyboard_source_get_handler();
-        store(keyboard_installed, 1);
+        keyboard_installed = 1;
         keyboard_source_set_handler(keyboard_interrupt);
     }
     define_key_sequences();
 }
 
 void keyboard_remove() {
-    if (load(keyboard_installed) == 1) keyboard_source_set_handler(saved_keyboard_handler);
-    store(keyboard_installed, 0);
+    if (keyboard_installed == 1) keyboard_source_set_handler(saved_keyboard_handler);
+    keyboard_installed = 0;
 }
 
 // Valid codes are 0..511; others are folded into that range rather than read out of bounds.
 uint8_t key_down(int16_t code) {
     uint16_t c = static_cast<uint16_t>(code) & 511;
-    if (c > 255) c = load(key_alias[c]);
+    if (c > 255) c = key_alias[c];
     if (c == 255) return static_cast<uint8_t>(pause_pressed());
-    return load(key_state[c]);
+    return key_state[c];
 }
 
 int32_t pause_pressed() {
-    const int pos = load(key_ring_pos);
+    const int pos = key_ring_pos;
     const int a = (pos - 2 + 16) & 15;
     const int b = (pos - 1 + 16) & 15;
-    return load(ring[a]) == 0x1D && load(ring[b]) == 0x45 && load(key_state[0x1D]) == 0 ? 1 : 0;
+    return ring[a] == 0x1D && ring[b] == 0x45 && key_state[0x1D] == 0 ? 1 : 0;
 }
 
 int32_t any_key_down() {
-    if (load(keyboard_installed) == 1) {
+    if (keyboard_installed == 1) {
         for (const uint8_t& state : key_state) {
-            if (load(state) != 0) return 1;
+            if (state != 0) return 1;
         }
         return 0;
     }
@@ -103,7 +95,7 @@ int32_t any_key_down() {
 }
 
 int32_t wait_for_key() {
-    if (load(keyboard_installed) == 1) {
+    if (keyboard_installed == 1) {
         while (any_key_down() != 1) keyboard_source_poll();
         return 1;
     }
@@ -112,26 +104,25 @@ int32_t wait_for_key() {
 
 void clear_keys() {
     for (int code = 0; code < 256; ++code) {
-        store(key_state[code], 0);
-        store(key_armed[code], 1);
+        key_state[code] = 0;
+        key_armed[code] = 1;
     }
 }
 
 void release_single_shot_keys() {
     for (int code = 0; code < 256; ++code) {
-        if (load(key_single_shot[code]) == 1 && load(key_state[code]) == 1)
-            store(key_state[code], 0);
+        if (key_single_shot[code] == 1 && key_state[code] == 1) key_state[code] = 0;
     }
 }
 
 void flip_single_shot(int16_t code) {
     uint16_t c = static_cast<uint16_t>(code) & 511;
-    if (c > 255) c = load(key_alias[c]);
-    store(key_single_shot[c], static_cast<uint8_t>(1 - load(key_single_shot[c])));
+    if (c > 255) c = key_alias[c];
+    key_single_shot[c] = static_cast<uint8_t>(1 - key_single_shot[c]);
 }
 
 void set_key_alias(int16_t alias_code, uint8_t key_code) {
-    store(key_alias[static_cast<uint16_t>(alias_code) & 511], key_code);
+    key_alias[static_cast<uint16_t>(alias_code) & 511] = key_code;
 }
 
 uint8_t* key_ring() {
@@ -139,7 +130,7 @@ uint8_t* key_ring() {
 }
 
 uint8_t key_ring_position() {
-    return load(key_ring_pos);
+    return key_ring_pos;
 }
 
 static void add_key_sequence(uint8_t id, const uint8_t* codes, uint8_t length) {

@@ -16,9 +16,9 @@ struct KeySequence {
 
 inline constexpr int32_t kMaxKeySequences = 16;
 
-// The key tables and what goes with them. Every table shared with the byte handler is read and
-// written a byte at a time, atomically and without a lock: the handler is their only writer while
-// the show runs, and the host may call it from another thread.
+// The key tables and what goes with them. The byte handler is their only writer while the show
+// runs, and the host calls it on the show's thread (between two frames, or while the show waits
+// for a key), so plain reads and writes are all they need.
 struct KeyboardState {
     uint8_t key_state[256];        // 1 while the key is held
     uint8_t key_armed[256];        // 1 when released since its last recorded press

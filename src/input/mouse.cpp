@@ -4,6 +4,7 @@
 
 #include "diagnostics/error_log.h"
 #include "graphics/video.h"
+#include "platform/console.h"
 #include "platform/mouse_driver.h"
 
 void mouse_detect() {
@@ -35,14 +36,20 @@ void mouse_set_ranges() {
     mode_changed = 0;
 }
 
+static void print_value(const char* label, int32_t value) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s%i", label, value);
+    console_write_output(line);
+}
+
 void mouse_print_state() {
-    std::printf("\n\n  Mouse Xposition       %i", mouse_state.x_position);
-    std::printf("\n  Mouse Yposition       %i", mouse_state.y_position);
-    std::printf("\n  Mouse DeltaXposition       %i", mouse_state.delta_x);
-    std::printf("\n  Mouse DeltaYposition       %i", mouse_state.delta_y);
-    std::printf("\n  Mouse ButtonStatus       %i", mouse_state.button_status);
-    std::printf("\n  Mouse Activ?       %i", mouse_state.active);
-    std::printf("\n  Mouse MaxX        %i", mouse_state.max_x);
-    std::printf("\n  Mouse MaxY        %i", mouse_state.max_y);
-    std::printf("\n  Mouse Show?        %i", mouse_state.show);
+    print_value("\n\n  Mouse Xposition       ", mouse_state.x_position);
+    print_value("\n  Mouse Yposition       ", mouse_state.y_position);
+    print_value("\n  Mouse DeltaXposition       ", mouse_state.delta_x);
+    print_value("\n  Mouse DeltaYposition       ", mouse_state.delta_y);
+    print_value("\n  Mouse ButtonStatus       ", mouse_state.button_status);
+    print_value("\n  Mouse Activ?       ", mouse_state.active);
+    print_value("\n  Mouse MaxX        ", mouse_state.max_x);
+    print_value("\n  Mouse MaxY        ", mouse_state.max_y);
+    print_value("\n  Mouse Show?        ", mouse_state.show);
 }

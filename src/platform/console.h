@@ -1,5 +1,5 @@
-// Console input, for the keyboard queries that fall back to the console when the keyboard handler
-// is not installed. Standard input stands in for the DOS console.
+// Console service: the DOS screen and keyboard of the show's texts. Standard output and standard
+// error stand in for the screen, standard input for the console's keyboard.
 #pragma once
 #include <cstdint>
 
@@ -8,3 +8,12 @@ int32_t console_key_waiting();
 
 // Reads one character without echo, waiting for it; -1 at end of input.
 int32_t console_read_key();
+
+// Appends text to standard output, buffered: it may go out only at console_flush_output.
+void console_write_output(const char* text);
+
+// Sends what standard output holds.
+void console_flush_output();
+
+// Writes text to standard error at once.
+void console_write_error(const char* text);

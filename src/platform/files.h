@@ -6,7 +6,8 @@
 
 // Opens a file named the DOS way with a C stdio mode ("rb", "w+", "wb+", ...). Returns null when
 // the name cannot be mapped or the file cannot be opened. Names with ".." or an absolute path are
-// refused: nothing outside the current directory tree is ever opened. Only regular files are
+// refused: nothing is opened outside the current directory's tree and, for the names under
+// "DATA\" that are read, the tree of the folder files_set_data_dir named. Only regular files are
 // opened (or created): a directory, pipe or device under the name is refused.
 std::FILE* files_open(const char* dos_name, const char* mode);
 

@@ -1,11 +1,13 @@
 // Music player service: the sound and module-player kit the show drives. Called only by
-// src/music/music.cpp. Decoding and mixing run off the show's thread; none of these is called per
-// frame, none waits for a decode, and none prints or logs anything. Every host gets these from
-// platform/shared/music/music_kit.cpp over its own module player.
+// src/music/music.cpp. None of these is called per frame, and none prints or logs anything. Every
+// host gets these from platform/shared/music/music_kit.cpp over its own module player, which may
+// decode and mix off the show's thread; then only a free of a module still being decoded waits,
+// for that decode.
 #pragma once
 #include <cstdint>
 
-// Resets the kit's state and option defaults. Returns 1.
+// The kit's start-up: nothing needs doing (the kit keeps no options, and what a run took is given
+// back by music_kit_free_module and music_kit_close). Returns 1.
 int32_t music_kit_startup();
 // Chooses and opens a sound device (falling back to a silent one, on which modules play unheard)
 // and starts the player. Returns 1 on success, 0 on failure; the silent device never fails.

@@ -33,6 +33,28 @@ TEST(ErrorLog, ErrorsAreNumberedAndTheVerdictGoesToTheScreenOnly) {
     EXPECT_EQ(error_count, 2);
 }
 
+// However long, a message reaches the screen whole, and the count grows past one digit.
+TEST(ErrorLog, LongMessagesAndManyErrorsReachTheScreenWhole) {
+    TempDir dir;
+    error_count = 0;
+    const std::string long_text(20000, 'x');
+    open_error_log(1);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 11; ++i) report_error("e");
+    report_error(long_text.c_str());
+    log_message(long_text.c_str(), 1);
+    const std::string screen = testing::internal::GetCapturedStderr();
+    std::string expected;
+    for (int i = 1; i <= 11; ++i) expected += "\nError " + std::to_string(i) + " --> e";
+    expected += "\nError 12 --> " + long_text + "\n Message --> " + long_text + " ";
+    EXPECT_EQ(screen, expected);
+    error_count = 1;
+    testing::internal::CaptureStderr();
+    close_error_log();
+    testing::internal::GetCapturedStderr();
+    error_count = 0;
+}
+
 TEST(ErrorLog, OutputModesAndMessageTargets) {
     struct Case {
         int32_t mode;

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -49,6 +53,45 @@ TEST(AtomicWrite, CommitPutsTheWholeFileInPlaceWithNewFilePermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
+// The process's file-creation mask as /proc tells it, without setting it; -1 when it cannot.
+int current_umask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    int mask = -1;
+    while (mask < 0 && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "Umask:", 6) == 0)
+            mask = static_cast<int>(std::strtol(line + 6, nullptr, 8));
+    }
+    std::fclose(status);
+    return mask;
+}
+
+// Another thread that creates a file meanwhile must get the process's own mask: the writer never
+// sets it, not even for a moment. Watched from a second thread while the writer begins again and
+// again (the moment a set-and-restore leaves open is short: the watch catches it in most runs).
+TEST(AtomicWrite, TheProcesssUmaskNeverChanges) {
+    TempDir dir;
+    const int mask = current_umask();
+    if (mask < 0) GTEST_SKIP() << "no Umask line in /proc/self/status";
+    std::atomic<bool> done{false};
+    std::atomic<int> other{-1};
+    std::thread watch([&] {
+        while (!done.load()) {
+            const int seen = current_umask();
+            if (seen != mask) other.store(seen);
+        }
+    });
+    for (int i = 0; i < 5000 && other.load() < 0; ++i) {
+        AtomicWrite w;
+        ASSERT_TRUE(atomic_write_begin(&w, "file", ""));
+        atomic_write_abandon(&w);
+    }
+    done.store(true);
+    watch.join();
+    EXPECT_EQ(other.load(), -1) << "the umask was " << std::oct << other.load() << " for a while";
+}
+
 TEST(AtomicWrite, AbandonAndFailuresLeaveTheTargetAsItWas) {
     TempDir dir;
     write_text_file("kept.png", "old");
@@ -67,6 +110,7 @@ TEST(AtomicWrite, AbandonAndFailuresLeaveTheTargetAsItWas) {
          },
          0},
         {"renamed onto a directory", "a-directory", atomic_write_commit, EISDIR},
+        {"renamed onto a directory, unsynced", "a-directory", atomic_write_commit_unsynced, EISDIR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +133,52 @@ TEST(AtomicWrite, AbandonAndFailuresLeaveTheTargetAsItWas) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(w.slot, -1);
     EXPECT_EQ(listing(), (std::set<std::string>{"a-directory", "kept.png"}));
+}
+
+// Synced or not, written through the temporary's stream or by another program under its name, a
+// commit puts the whole file in place; a temporary that the other program removed fails it.
+TEST(AtomicWrite, EveryCommitPutsTheFileInPlaceWhoeverWroteIt) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool (*commit)(AtomicWrite*);
+        bool by_name;
+    };
+    const Case cases[] = {
+        {"synced", atomic_write_commit, false},
+        {"synced, by name", atomic_write_commit, true},
+        {"unsynced", atomic_write_commit_unsynced, false},
+        {"unsynced, by name", atomic_write_commit_unsynced, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtomicWrite w;
+        ASSERT_TRUE(atomic_write_begin(&w, "clip.mkv", ".mkv"));
+        if (c.by_name) {
+            std::fclose(w.file);
+            w.file = nullptr;
+            write_text_file(atomic_write_temp_path(w), c.name);
+        } else {
+            ASSERT_TRUE(write_text(&w, c.name));
+        }
+        ASSERT_TRUE(c.commit(&w));
+        EXPECT_EQ(read_text_file("clip.mkv"), c.name);
+        EXPECT_EQ(listing(), std::set<std::string>{"clip.mkv"});
+
+        ASSERT_TRUE(atomic_write_begin(&w, "gone.mkv", ""));
+        std::fclose(w.file);
+        w.file = nullptr;
+        std::filesystem::remove(atomic_write_temp_path(w));
+        errno = 0;
+        EXPECT_FALSE(c.commit(&w));
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(listing(), std::set<std::string>{"clip.mkv"});
+        std::filesystem::remove("clip.mkv");
+    }
+    EXPECT_TRUE(sync_files_under("."));
+    errno = 0;
+    EXPECT_FALSE(sync_files_under("no-such-folder"));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 // What a signal handler calls: every temporary open now goes, and none of them reaches its name.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,30 +50,41 @@ TEST(PaceArithmetic, LadderStepsAndStopsAtItsEnds) {
         EXPECT_EQ(pace_ladder_next(c.from, c.direction), c.to) << c.from << " " << c.direction;
 }
 
-// Up to the display's rate every frame is drawn; above it, one frame a refresh: the last that
-// falls due in it.
-TEST(PaceArithmetic, AboveTheDisplayRateOnlyTheLastFrameOfEachRefreshIsDrawn) {
+// Up to the display's rate (a sixteenth over it included) every frame is drawn. Above it, of the
+// frames that fall due in one refresh exactly one is drawn, the last: the display shows a frame
+// every refresh, and never one already overtaken.
+TEST(PaceArithmetic, AboveTheDisplayRateEachRefreshDrawsTheLastFrameDueInIt) {
     const int64_t refresh = 16667;  // 60 Hz, rounded
-    const int64_t origin = 123456789;
     struct Case {
         uint32_t fps;
         bool every_frame;
     };
-    for (const Case c : {Case{5, true}, Case{30, true}, Case{60, true}, Case{62, true},
-                         Case{72, false}, Case{120, false}, Case{240, false}, Case{1000, false}}) {
+    for (const Case c :
+         {Case{5, true}, Case{30, true}, Case{60, true}, Case{63, true}, Case{66, false},
+          Case{72, false}, Case{120, false}, Case{240, false}, Case{1000, false}}) {
         SCOPED_TRACE(c.fps);
-        int64_t drawn = 0;
+        // Two seconds of frames by the refresh they fall due in: the last of each, and the drawn.
+        std::map<int64_t, uint64_t> last_due;
+        std::map<int64_t, std::vector<uint64_t>> drawn;
+        uint64_t drawn_count = 0;
         for (uint64_t i = 0; i < c.fps * 2; ++i) {
-            const bool draws = pace_draws(origin, i, c.fps, refresh);
-            const int64_t slot = pace_offset_us(i, c.fps) / refresh;
-            const int64_t next_slot = pace_offset_us(i + 1, c.fps) / refresh;
-            EXPECT_EQ(draws, c.every_frame || slot != next_slot) << i;
-            drawn += draws ? 1 : 0;
+            const int64_t in_refresh = pace_offset_us(i, c.fps) / refresh;
+            last_due[in_refresh] = i;
+            if (!pace_draws(i, c.fps, refresh)) continue;
+            drawn[in_refresh].push_back(i);
+            ++drawn_count;
         }
-        const int64_t expected = c.every_frame ? c.fps * 2 : 120;
-        EXPECT_NEAR(static_cast<double>(drawn), static_cast<double>(expected), 1.0);
+        if (c.every_frame) {
+            EXPECT_EQ(drawn_count, c.fps * 2);
+            continue;
+        }
+        last_due.erase(std::prev(last_due.end()));  // its later frames are past the two seconds
+        for (const auto& [in_refresh, last] : last_due)
+            EXPECT_EQ(drawn[in_refresh], std::vector<uint64_t>{last}) << "refresh " << in_refresh;
     }
-    EXPECT_TRUE(pace_draws(origin, 3, 240, 0)) << "without a known refresh every frame is drawn";
+    for (const uint32_t fps : {240u, 1000u})
+        EXPECT_TRUE(pace_draws(3, fps, 0)) << "without a known refresh every frame is drawn";
+    EXPECT_TRUE(pace_draws(3, kPaceDisplay, refresh)) << "one frame a refresh: each is drawn";
 }
 
 const uint8_t kNoneHeld[256] = {};

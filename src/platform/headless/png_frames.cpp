@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/atomic_write.h"
 #include "platform/posix/png_writer.h"
 
 namespace {
@@ -113,7 +114,7 @@ bool png_frames_write(const uint8_t* rgb, int32_t width, int32_t height) {
     errno = 0;
     if (!frame_path(path, sizeof path, temporary, index)) {
         failure = ENAMETOOLONG;
-    } else if (!write_png_rgb(path, rgb, width, height)) {
+    } else if (!write_png_rgb(path, rgb, width, height, false)) {
         failure = errno != 0 ? errno : EIO;
     }
     return failure == 0;
@@ -126,6 +127,9 @@ bool png_frames_commit(char* error, std::size_t error_size) {
     }
     const uint32_t count = static_cast<uint32_t>(frames_begun);
     int code = failure;
+    // The frames reach the disk all at once before any takes its name (one sync instead of one a
+    // frame), so that after a power loss each is whole or absent.
+    if (code == 0 && !sync_files_under(temporary)) code = errno;
     uint32_t moved = 0;
     char from[kPathBytes], to[kPathBytes];
     for (; code == 0 && moved < count; ++moved) {
@@ -144,6 +148,7 @@ bool png_frames_commit(char* error, std::size_t error_size) {
         return false;
     }
     rmdir(temporary);
+    sync_files_under(target);  // the names; the frames are in place whether or not it succeeds
     temporary[0] = '\0';
     frames_begun = 0;
     made_target = false;

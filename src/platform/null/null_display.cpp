@@ -1,15 +1,21 @@
 // The null host's display: the shared mode list over a memory framebuffer that nothing shows.
-//   host_display_available  true: vbe_detect and vbe_get_mode_info (shared/display/vbe_modes.cpp)
-//   offer
-//                           the mode list
+//   host_display_available  true: the shared mode list (shared/display/vbe_modes.cpp) is offered
 //   vbe_set_mode            sizes the memory framebuffer for a listed mode and returns it
-//   vbe_frame_presented     nothing: the frame goes nowhere
+//   vbe_frame_presented     writes the frame's hash line if asked, then delivers the keys due
 //   vbe_restore_text_mode   gives the framebuffer back
+#include <cinttypes>
+
 #include "platform/display.h"
+#include "platform/null/null_host.h"
+#include "platform/shared/display/frame_hash.h"
 #include "platform/shared/display/memory_framebuffer.h"
+#include "platform/shared/display/vbe_modes.h"
 #include "platform/shared/host/host.h"
+#include "platform/shared/keys/key_delivery.h"
 
 static MemoryFramebuffer framebuffer = {};
+static uint32_t frames_presented = 0;
+static uint8_t rgb_frame[kVbeLargestModePixels * 3];
 
 bool host_display_available() {
     return true;
@@ -19,7 +25,18 @@ uint8_t* vbe_set_mode(int32_t mode) {
     return memory_framebuffer_set_mode(&framebuffer, mode);
 }
 
-void vbe_frame_presented() {}
+void vbe_frame_presented() {
+    ++frames_presented;
+    if (null_settings.hash_lines != nullptr && framebuffer.pixels != nullptr) {
+        memory_framebuffer_rgb(framebuffer, rgb_frame);
+        const std::size_t bytes = static_cast<std::size_t>(framebuffer.mode.x_resolution) *
+                                  static_cast<std::size_t>(framebuffer.mode.y_resolution) * 3;
+        std::fprintf(null_settings.hash_lines, "%" PRIu32 " %016" PRIx64 "\n", frames_presented,
+                     frame_hash(rgb_frame, bytes));
+    }
+    // Every host does this after a present: the keys due after this many frames reach the show.
+    key_delivery_frame(frames_presented);
+}
 
 void vbe_restore_text_mode() {
     memory_framebuffer_release(&framebuffer);

@@ -1,12 +1,16 @@
 // The null host's keyboard: the shared byte source (shared/keys/key_delivery.cpp holds the attached
-// handler) with nothing to send.
-//   host_key_script       no scripted events
-//   keyboard_source_poll  nothing: no key ever comes, so a wait for a key does not end
+// handler) over the key script of --keys.
+//   host_key_script       the script of --keys; none without it
+//   keyboard_source_poll  a wait for a key jumps to the script's next event (no time passes here)
 #include "platform/keyboard_source.h"
+#include "platform/null/null_host.h"
 #include "platform/shared/host/host.h"
+#include "platform/shared/keys/key_delivery.h"
 
 KeyScript host_key_script() {
-    return KeyScript{nullptr, 0};
+    return KeyScript{null_settings.events, null_settings.event_count};
 }
 
-void keyboard_source_poll() {}
+void keyboard_source_poll() {
+    key_delivery_next_event();
+}

@@ -1,7 +1,5 @@
 // The rest of the null host; files, console and the time of day are the POSIX ones (posix/).
-//   host_mouse_present  true: mouse_driver_reset (shared/host/mouse_driver.cpp) answers, so the
-//   show
-//                       reports no missing driver
+//   host_mouse_present  true: mouse_driver_reset (shared/host/mouse_driver.cpp) answers
 //   clock_wait_ms       returns at once: the show's closing pause takes no time
 #include "platform/clock.h"
 #include "platform/shared/host/host.h"

@@ -1,5 +1,6 @@
 #include "platform/posix/atomic_write.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,12 +23,76 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read from signal handlers
 
 Entry entries[kAtomicWriteSlots];
 
+// The file-creation mask, read once before main runs: reading it means setting it, and a file
+// another thread created in that moment would get the wrong permissions.
+mode_t read_umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+const mode_t process_umask = read_umask();
+
+// 0 once the file's data is on the disk, else the error; a file system that cannot sync (EINVAL)
+// has nothing to wait for.
+int sync_file(int fd) {
+    return fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+// Syncs the folder `path` is in, so that a rename in it lasts. Best effort: the file is in place
+// whether or not it succeeds.
+void sync_folder_of(const char* path) {
+    char folder[kAtomicWritePathBytes];
+    std::strcpy(folder, path);
+    char* slash = std::strrchr(folder, '/');
+    if (slash == nullptr)
+        std::strcpy(folder, ".");
+    else if (slash == folder)
+        folder[1] = '\0';
+    else
+        *slash = '\0';
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 void release(AtomicWrite* write, bool remove) {
     Entry& entry = entries[write->slot];
     if (remove) unlink(entry.temp);
     entry.open.store(false, std::memory_order_release);
     entry.taken = false;
     *write = kNoAtomicWrite;
+}
+
+bool commit(AtomicWrite* write, bool sync) {
+    if (write->slot < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const Entry& entry = entries[write->slot];
+    // On the disk before it takes the name, so that after a power loss the target is whole or
+    // absent; the folder afterwards, so that the name lasts once the commit has returned.
+    int code = 0;
+    if (write->file != nullptr) {
+        errno = 0;
+        if (std::ferror(write->file) != 0 || std::fflush(write->file) != 0)
+            code = errno != 0 ? errno : EIO;
+        else if (sync)
+            code = sync_file(fileno(write->file));
+        errno = 0;
+        if (std::fclose(write->file) != 0 && code == 0) code = errno != 0 ? errno : EIO;
+        write->file = nullptr;
+    } else if (sync) {
+        // Written by another program, by name.
+        const int fd = open(entry.temp, O_RDONLY | O_CLOEXEC);
+        code = fd < 0 ? errno : sync_file(fd);
+        if (fd >= 0) close(fd);
+    }
+    if (code == 0 && std::rename(entry.temp, entry.target) != 0) code = errno;
+    if (code == 0 && sync) sync_folder_of(entry.target);
+    release(write, code != 0);
+    errno = code;
+    return code == 0;
 }
 
 }  // namespace
@@ -57,9 +122,7 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
     entry.taken = true;
     *write = AtomicWrite{nullptr, slot};
     // mkstemps makes the file private; the finished file gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, 0666 & ~process_umask);
     write->file = fdopen(fd, "wb");
     if (write->file == nullptr) {
         const int code = errno;
@@ -80,22 +143,11 @@ const char* atomic_write_target(const AtomicWrite& write) {
 }
 
 bool atomic_write_commit(AtomicWrite* write) {
-    if (write->slot < 0) {
-        errno = EBADF;
-        return false;
-    }
-    int code = 0;
-    if (write->file != nullptr) {
-        const bool written = std::ferror(write->file) == 0;
-        errno = 0;
-        if (std::fclose(write->file) != 0 || !written) code = errno != 0 ? errno : EIO;
-        write->file = nullptr;
-    }
-    const Entry& entry = entries[write->slot];
-    if (code == 0 && std::rename(entry.temp, entry.target) != 0) code = errno;
-    release(write, code != 0);
-    errno = code;
-    return code == 0;
+    return commit(write, true);
+}
+
+bool atomic_write_commit_unsynced(AtomicWrite* write) {
+    return commit(write, false);
 }
 
 void atomic_write_abandon(AtomicWrite* write) {
@@ -109,4 +161,14 @@ void atomic_write_unlink_all() {
     for (Entry& entry : entries) {
         if (entry.open.load(std::memory_order_acquire)) unlink(entry.temp);
     }
+}
+
+bool sync_files_under(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = syncfs(fd) == 0;
+    const int code = errno;
+    close(fd);
+    errno = code;
+    return synced;
 }

@@ -1,7 +1,8 @@
 // Writing a file so that it appears whole or not at all: everything goes to a temporary beside
 // the target (in the target's own directory, so that the rename stays on one file system), which
-// is renamed onto the target once complete and removed otherwise. The temporaries open now are
-// kept in a fixed process-wide table, so that a signal handler can remove them.
+// is renamed onto the target once complete (and synced to the disk, so that this holds against a
+// power loss) and removed otherwise. The temporaries open now are kept in a fixed process-wide
+// table, so that a signal handler can remove them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,9 @@ struct AtomicWrite {
 inline constexpr AtomicWrite kNoAtomicWrite = {nullptr, -1};
 
 // Creates the temporary for `path`, named `path` + ".XXXXXX" + `suffix` (a suffix such as ".mkv"
-// for programs that go by the name), with the permissions a new file gets. False, with errno set,
-// when it cannot be created, the name is too long or the table is full.
+// for programs that go by the name), with the permissions a new file gets under the umask the
+// process started with (read once, never set). False, with errno set, when it cannot be created,
+// the name is too long or the table is full.
 bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix);
 
 // The temporary's name, for a program that writes it by name; "" when none is open.
@@ -28,9 +30,19 @@ const char* atomic_write_temp_path(const AtomicWrite& write);
 // The name the temporary will take; "" when none is open.
 const char* atomic_write_target(const AtomicWrite& write);
 
-// Closes the temporary and renames it onto the target. False, with errno set, when writing,
-// closing or renaming failed: the temporary is removed then and the target left as it was.
+// Closes the temporary, syncs it to the disk and renames it onto the target, then syncs the
+// target's folder: after a power loss the target is the old one or the whole new one. False, with
+// errno set, when writing, closing, syncing or renaming failed: the temporary is removed then and
+// the target left as it was.
 bool atomic_write_commit(AtomicWrite* write);
+
+// The same without either sync, for many files that their writer syncs together afterwards
+// (sync_files_under); until then a power loss may leave the target empty or cut short.
+bool atomic_write_commit_unsynced(AtomicWrite* write);
+
+// Puts everything written on the file system that holds `path` on the disk, at once: the data of
+// the files committed unsynced there, and their names. False, with errno set, when it failed.
+bool sync_files_under(const char* path);
 
 // Closes and removes the temporary; the target is left as it was. Nothing when none is open.
 void atomic_write_abandon(AtomicWrite* write);

@@ -29,7 +29,7 @@ void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* dat
 
 }  // namespace
 
-bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t height) {
+bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t height, bool sync) {
     if (width <= 0 || height <= 0) return false;
     // Filter type 0 (none) before every row.
     const size_t row = static_cast<size_t>(width) * 3;
@@ -60,5 +60,5 @@ bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t 
         atomic_write_abandon(&out);
         return false;
     }
-    return atomic_write_commit(&out);
+    return sync ? atomic_write_commit(&out) : atomic_write_commit_unsynced(&out);
 }

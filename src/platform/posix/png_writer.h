@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// Writes an RGB24 picture (rows top to bottom) as a PNG file. Returns false when the file could
+// Writes an RGB24 picture (rows top to bottom) as a PNG file, synced to the disk unless `sync` is
+// false (atomic_write.h: many files synced together later). Returns false when the file could
 // not be written completely; nothing is left under `path` then.
-bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t height);
+bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t height,
+                   bool sync = true);

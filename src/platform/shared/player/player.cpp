@@ -241,14 +241,13 @@ uint32_t pace_ladder_next(uint32_t fps, int32_t direction) {
     return next;
 }
 
-bool pace_draws(int64_t origin_us, uint64_t index, uint32_t fps, int64_t refresh_us) {
+bool pace_draws(uint64_t index, uint32_t fps, int64_t refresh_us) {
     if (refresh_us <= 0 || fps == 0) return true;
     // Up to about the display's rate every frame is drawn (the refreshes hold each as long as it
     // lasts), so that a rounding or a display a little slower than its pace drops none.
     if (int64_t{1000000} * 16 >= refresh_us * fps * 15) return true;
-    const int64_t due = origin_us + pace_offset_us(index, fps);
-    const int64_t next = origin_us + pace_offset_us(index + 1, fps);
-    return (next - origin_us) / refresh_us != (due - origin_us) / refresh_us;
+    // The last frame due in its refresh: the next one falls due in a later refresh.
+    return pace_offset_us(index + 1, fps) / refresh_us != pace_offset_us(index, fps) / refresh_us;
 }
 
 bool player_start(const PlayerSettings& settings) {
@@ -349,7 +348,7 @@ PaceStep player_pace(int64_t now_us, int64_t refresh_us) {
         now_us > player.origin_us + pace_offset_us(index, player.fps) + kPaceLateLimitUs)
         anchor(index, now_us);
     const int64_t due = player.origin_us + pace_offset_us(index, player.fps);
-    return PaceStep{pace_draws(player.origin_us, index, player.fps, refresh_us), due};
+    return PaceStep{pace_draws(index, player.fps, refresh_us), due};
 }
 
 uint32_t player_fps() {

@@ -102,9 +102,9 @@ int64_t pace_offset_us(uint64_t index, uint32_t fps);
 // The next rung of kPaceLadder above (direction > 0) or below `fps`; `fps` itself at the end.
 uint32_t pace_ladder_next(uint32_t fps, int32_t direction);
 // Whether the present of `index` is drawn: above the display's rate only the last frame due in
-// each refresh is; up to it (give or take a sixteenth) every frame, as with refresh_us 0.
-// `origin_us` is the timetable's origin.
-bool pace_draws(int64_t origin_us, uint64_t index, uint32_t fps, int64_t refresh_us);
+// each refresh (refreshes counted from the timetable's origin) is; up to it (give or take a
+// sixteenth) every frame, as with refresh_us 0.
+bool pace_draws(uint64_t index, uint32_t fps, int64_t refresh_us);
 
 // ---- Running the show ----
 
