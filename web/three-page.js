@@ -171,6 +171,7 @@ function runRewound() {
 // ---- display --------------------------------------------------------------------------------
 
 let imageData = null;
+const touchScreen = window.matchMedia('(hover: none) and (pointer: coarse)');
 
 // The largest whole scale that fits, in device pixels, so every show pixel is the same size. The
 // timeline under the picture is as wide as the picture.
@@ -178,8 +179,11 @@ function fitCanvas() {
   const inFullscreen = document.fullscreenElement === stage;
   const ratio = window.devicePixelRatio || 1;
   const availableWidth = inFullscreen ? window.innerWidth : stage.clientWidth;
+  // Room under the picture for the timeline and the first row of controls; a touch screen (a
+  // phone on its side) gives the picture all but the timeline.
+  const headroom = touchScreen.matches ? 70 : 140;
   const availableHeight = inFullscreen ? window.innerHeight
-                                       : Math.max(canvas.height, window.innerHeight - 140);
+                                       : Math.max(canvas.height, window.innerHeight - headroom);
   const scale = Math.max(1, Math.floor(Math.min(availableWidth * ratio / canvas.width,
                                                 availableHeight * ratio / canvas.height)));
   canvas.style.width = `${canvas.width * scale / ratio}px`;
