@@ -3,8 +3,9 @@
 // player through the web_* calls of src/platform/web/web_player.cpp.
 //
 // Query parameters:
-//   keys=<text>   a key script, as three-capture's --keys file (URL-encoded): the show replays it
-//                 and the keyboard's show keys are ignored ("Copy link" makes such links)
+//   k=<packed>    a key script packed by "Copy link" (see the links section): the show replays it
+//                 and the keyboard's show keys are ignored
+//   keys=<text>   a key script, as three-capture's --keys file (URL-encoded), replayed the same way
 //   fps=<N>       the pace, 1 to 1000 frames a second (default 60), or fps=display: one frame an
 //                 animation frame
 //   taps=1        each press of a show key reaches the show held for exactly one frame
@@ -70,18 +71,25 @@ Object.defineProperty(demo, 'keyBytes', {
 
 let runtimeReady = false;
 
-// The status line says what happened last, or that the show is paused while it is.
-let statusText = '';
-let statusPaused = false;
-
-function showStatus() {
-  const text = statusPaused ? 'Paused. Play (or Alt+Pause) goes on.' : statusText;
+function setStatus(text) {
   if (statusLine.textContent !== text) statusLine.textContent = text;
 }
 
-function setStatus(text) {
-  statusText = text;
-  showStatus();
+// A pause says so on the status line; going on brings back what it said before, unless something
+// has been said since.
+const pausedStatus = 'Paused. Play (or Alt+Pause) goes on.';
+let statusPaused = false;
+let statusBeforePause = '';
+
+function followPauseInStatus(paused) {
+  if (paused === statusPaused) return;
+  statusPaused = paused;
+  if (paused) {
+    statusBeforePause = statusLine.textContent;
+    setStatus(pausedStatus);
+  } else if (statusLine.textContent === pausedStatus) {
+    setStatus(statusBeforePause);
+  }
 }
 
 // ---- console panel: the run's standard output and standard error, byte by byte -------------
@@ -450,10 +458,7 @@ function updateUi() {
   const running = demo.phase === 'running';
   // Before the start the player has no pace yet: the one it will start at.
   demo.fps = active ? Module._web_fps() : startPace();
-  if (statusPaused !== (demo.paused && running)) {
-    statusPaused = demo.paused && running;
-    showStatus();
-  }
+  followPauseInStatus(demo.paused && running);
   $('pause').textContent = demo.paused ? 'Play' : 'Pause';
   $('pause').disabled = !running;
   $('forward').disabled = !running;
