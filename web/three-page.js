@@ -1059,7 +1059,8 @@ window.Module = {
       if (!giveScript()) return;
       demo.phase = 'ready';
       startButton.disabled = false;
-      startButton.textContent = 'Click or press a key to start';
+      startButton.textContent = touchScreen.matches ? 'Tap to start'
+                                                    : 'Click or press a key to start';
       setStatus('Ready.');
       if (startRequested) start();
     });
