@@ -209,6 +209,9 @@ function toggleFullscreen() {
     document.exitFullscreen().catch(() => {});
   } else if (stage.requestFullscreen) {
     stage.requestFullscreen().catch(() => setStatus('Fullscreen was refused by the browser.'));
+  } else {
+    // A phone's browser may keep fullscreen to videos: installed, the page has the whole screen.
+    setStatus('This browser has no fullscreen for pages: add the page to the home screen instead.');
   }
 }
 
