@@ -125,7 +125,7 @@ cat >"$site/manifest.webmanifest" <<MANIFEST
   "description": "A 1999 PC demo, rebuilt, with its music",
   "start_url": "index.html",
   "scope": "./",
-  "display": "standalone",
+  "display": "fullscreen",
   "orientation": "any",
   "background_color": "#111111",
   "theme_color": "#111111",
