@@ -32,6 +32,7 @@ const helpText = $('help');
 const messageText = $('message');
 const timeline = $('timeline');
 const timelineDone = $('timeline-done');
+const showKeyRow = $('show-keys');
 const frameLabel = $('frame');
 const paceLabel = $('pace');
 const linkField = $('link');
@@ -190,7 +191,9 @@ function fitCanvas() {
   // Room under the picture for the timeline and the first row of controls; a touch screen (a
   // phone on its side) gives the picture all but the timeline.
   const headroom = touchScreen.matches ? 70 : 140;
-  const availableHeight = inFullscreen ? window.innerHeight
+  // In fullscreen on a touch screen the show's keys are under the picture, on the screen.
+  const keysBelow = showKeyRow.parentElement === stage ? showKeyRow.offsetHeight + 8 : 0;
+  const availableHeight = inFullscreen ? window.innerHeight - keysBelow
                                        : Math.max(canvas.height, window.innerHeight - headroom);
   const scale = Math.max(1, Math.floor(Math.min(availableWidth * ratio / canvas.width,
                                                 availableHeight * ratio / canvas.height)));
@@ -215,8 +218,21 @@ function toggleFullscreen() {
   }
 }
 
+// A touch screen has no keys but these: fullscreen takes them along, and gives them back after.
+function placeShowKeys() {
+  const along = document.fullscreenElement === stage && touchScreen.matches;
+  if (along && showKeyRow.parentElement !== stage) {
+    stage.appendChild(showKeyRow);
+  } else if (!along && showKeyRow.parentElement === stage) {
+    timeline.after(showKeyRow);
+  }
+}
+
 window.addEventListener('resize', fitCanvas);
-document.addEventListener('fullscreenchange', fitCanvas);
+document.addEventListener('fullscreenchange', () => {
+  placeShowKeys();
+  fitCanvas();
+});
 
 // The frame on the canvas as a PNG download: 320 x 240, lossless, numbered by its frame.
 function screenshot() {
@@ -891,7 +907,6 @@ window.addEventListener('blur', () => {
 // treat both alike. Several fingers may hold several keys; a key also held on the keyboard is let
 // go only when both have let it go.
 
-const showKeyRow = $('show-keys');
 const touchHeld = new Map();  // code -> the pointers holding its button
 let showKeysEnabled = null;
 

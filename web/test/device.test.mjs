@@ -154,6 +154,21 @@ describe('on a phone', () => {
       await page.tap('#fullscreen');
       await page.waitForFunction(() => document.fullscreenElement !== null, null,
                                  { timeout: 5000 });
+      // The show's keys come along, under the picture, on the screen.
+      await page.waitForTimeout(100);
+      const full = await page.evaluate(() => {
+        const keys = document.getElementById('show-keys').getBoundingClientRect();
+        const picture = document.getElementById('screen').getBoundingClientRect();
+        return { keysTop: keys.top, keysBottom: keys.bottom, pictureBottom: picture.bottom,
+                 height: window.innerHeight, scale: picture.width * window.devicePixelRatio / 320 };
+      });
+      await page.screenshot({ path: path.join(artifacts, `phone-${width}x${height}-full.png`) });
+      assert.ok(full.keysTop >= full.pictureBottom && full.keysBottom <= full.height,
+                JSON.stringify(full));
+      assert.ok(Math.abs(full.scale - Math.round(full.scale)) < 0.01, JSON.stringify(full));
+      await page.evaluate(() => document.exitFullscreen());
+      await page.waitForFunction(() => document.getElementById('timeline').nextElementSibling.id ===
+                                       'show-keys');
       assert.deepEqual(record.errors, []);
       await page.close();
     });
