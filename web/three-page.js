@@ -948,8 +948,9 @@ for (const button of showKeyRow.querySelectorAll('button')) {
   button.addEventListener('pointerup', up);
   button.addEventListener('pointercancel', up);
   button.addEventListener('pointerleave', up);
-  // A long press opens no menu.
+  // A long press opens no menu; the keyboard's focus stays where it was (Space is the show's).
   button.addEventListener('contextmenu', (event) => event.preventDefault());
+  button.addEventListener('mousedown', (event) => event.preventDefault());
 }
 
 function updateShowKeys(running) {
