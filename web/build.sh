@@ -40,6 +40,10 @@ native_targets=$(cmake --build "$out/native" --target help)
 if grep -qw 'datagen_data' <<<"$native_targets"; then
     targets+=(datagen_data)
 fi
+# The page's icons are the desktop entry's, made from the generated logo.
+if grep -qw 'three_icons' <<<"$native_targets"; then
+    targets+=(three_icons)
+fi
 cmake --build "$out/native" --target "${targets[@]}"
 
 data=${THREE_WEB_DATA:-}
@@ -97,5 +101,48 @@ fi
          on {sub(/^ /, ""); if ($0 == ".") $0 = ""; print}
          {prev = $0}' "$copyright"
 } >"$site/chiptune3/LICENSE-libopenmpt.txt"
+
+echo "== offline: icons, web app manifest, service worker" >&2
+rm -rf "$site/icons"
+icons=()
+for size in 64 128 256; do
+    icon="$out/native/icons/${size}x${size}/apps/three.png"
+    if [ -f "$icon" ]; then
+        mkdir -p "$site/icons"
+        cp "$icon" "$site/icons/three-$size.png"
+        icons+=("{ \"src\": \"icons/three-$size.png\", \"sizes\": \"${size}x$size\", \"type\": \"image/png\" }")
+    fi
+done
+icon_list=""
+for icon in "${icons[@]}"; do
+    icon_list+="${icon_list:+,
+    }$icon"
+done
+cat >"$site/manifest.webmanifest" <<MANIFEST
+{
+  "name": "three — a 1999 demo in the browser",
+  "short_name": "three",
+  "description": "A 1999 PC demo, rebuilt, with its music",
+  "start_url": "index.html",
+  "scope": "./",
+  "display": "fullscreen",
+  "orientation": "any",
+  "background_color": "#111111",
+  "theme_color": "#111111",
+  "icons": [
+    $icon_list
+  ]
+}
+MANIFEST
+# Every file of the page goes into the worker's cache, under a name made from all their bytes.
+rm -f "$site/sw.js"
+mapfile -t files < <(cd "$site" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+build_hash=$(cd "$site" && sha256sum "${files[@]}" | sha256sum | cut -c1-16)
+file_list="'./'"
+for file in "${files[@]}"; do
+    file_list+=", '$file'"
+done
+sed -e "s|@BUILD_HASH@|$build_hash|" -e "s|@BUILD_FILES@|$file_list|" "$root/web/sw.js" \
+    >"$site/sw.js"
 
 echo "The page is in $site: serve it with (cd '$site' && python3 -m http.server 8000 --bind 127.0.0.1)" >&2

@@ -3,8 +3,9 @@
 // player through the web_* calls of src/platform/web/web_player.cpp.
 //
 // Query parameters:
-//   keys=<text>   a key script, as three-capture's --keys file (URL-encoded): the show replays it
-//                 and the keyboard's show keys are ignored ("Copy link" makes such links)
+//   k=<packed>    a key script packed by "Copy link" (see the links section): the show replays it
+//                 and the keyboard's show keys are ignored
+//   keys=<text>   a key script, as three-capture's --keys file (URL-encoded), replayed the same way
 //   fps=<N>       the pace, 1 to 1000 frames a second (default 60), or fps=display: one frame an
 //                 animation frame
 //   taps=1        each press of a show key reaches the show held for exactly one frame
@@ -31,6 +32,7 @@ const helpText = $('help');
 const messageText = $('message');
 const timeline = $('timeline');
 const timelineDone = $('timeline-done');
+const showKeyRow = $('show-keys');
 const frameLabel = $('frame');
 const paceLabel = $('pace');
 const linkField = $('link');
@@ -71,7 +73,24 @@ Object.defineProperty(demo, 'keyBytes', {
 let runtimeReady = false;
 
 function setStatus(text) {
-  statusLine.textContent = text;
+  if (statusLine.textContent !== text) statusLine.textContent = text;
+}
+
+// A pause says so on the status line; going on brings back what it said before, unless something
+// has been said since.
+const pausedStatus = 'Paused. Play (or Alt+Pause) goes on.';
+let statusPaused = false;
+let statusBeforePause = '';
+
+function followPauseInStatus(paused) {
+  if (paused === statusPaused) return;
+  statusPaused = paused;
+  if (paused) {
+    statusBeforePause = statusLine.textContent;
+    setStatus(pausedStatus);
+  } else if (statusLine.textContent === pausedStatus) {
+    setStatus(statusBeforePause);
+  }
 }
 
 // ---- console panel: the run's standard output and standard error, byte by byte -------------
@@ -161,6 +180,7 @@ function runRewound() {
 // ---- display --------------------------------------------------------------------------------
 
 let imageData = null;
+const touchScreen = window.matchMedia('(hover: none) and (pointer: coarse)');
 
 // The largest whole scale that fits, in device pixels, so every show pixel is the same size. The
 // timeline under the picture is as wide as the picture.
@@ -168,8 +188,13 @@ function fitCanvas() {
   const inFullscreen = document.fullscreenElement === stage;
   const ratio = window.devicePixelRatio || 1;
   const availableWidth = inFullscreen ? window.innerWidth : stage.clientWidth;
-  const availableHeight = inFullscreen ? window.innerHeight
-                                       : Math.max(canvas.height, window.innerHeight - 140);
+  // Room under the picture for the timeline and the first row of controls; a touch screen (a
+  // phone on its side) gives the picture all but the timeline.
+  const headroom = touchScreen.matches ? 70 : 140;
+  // In fullscreen on a touch screen the show's keys are under the picture, on the screen.
+  const keysBelow = showKeyRow.parentElement === stage ? showKeyRow.offsetHeight + 8 : 0;
+  const availableHeight = inFullscreen ? window.innerHeight - keysBelow
+                                       : Math.max(canvas.height, window.innerHeight - headroom);
   const scale = Math.max(1, Math.floor(Math.min(availableWidth * ratio / canvas.width,
                                                 availableHeight * ratio / canvas.height)));
   canvas.style.width = `${canvas.width * scale / ratio}px`;
@@ -187,11 +212,27 @@ function toggleFullscreen() {
     document.exitFullscreen().catch(() => {});
   } else if (stage.requestFullscreen) {
     stage.requestFullscreen().catch(() => setStatus('Fullscreen was refused by the browser.'));
+  } else {
+    // A phone's browser may keep fullscreen to videos: installed, the page has the whole screen.
+    setStatus('This browser has no fullscreen for pages: add the page to the home screen instead.');
+  }
+}
+
+// A touch screen has no keys but these: fullscreen takes them along, and gives them back after.
+function placeShowKeys() {
+  const along = document.fullscreenElement === stage && touchScreen.matches;
+  if (along && showKeyRow.parentElement !== stage) {
+    stage.appendChild(showKeyRow);
+  } else if (!along && showKeyRow.parentElement === stage) {
+    timeline.after(showKeyRow);
   }
 }
 
 window.addEventListener('resize', fitCanvas);
-document.addEventListener('fullscreenchange', fitCanvas);
+document.addEventListener('fullscreenchange', () => {
+  placeShowKeys();
+  fitCanvas();
+});
 
 // The frame on the canvas as a PNG download: 320 x 240, lossless, numbered by its frame.
 function screenshot() {
@@ -432,9 +473,11 @@ function updateUi() {
   if (!runtimeReady) return;
   demo.frame = Module._web_frame();
   demo.paused = Module._web_paused() !== 0;
-  demo.fps = Module._web_fps();
   const active = demo.phase === 'running' || demo.phase === 'ended';
   const running = demo.phase === 'running';
+  // Before the start the player has no pace yet: the one it will start at.
+  demo.fps = active ? Module._web_fps() : startPace();
+  followPauseInStatus(demo.paused && running);
   $('pause').textContent = demo.paused ? 'Play' : 'Pause';
   $('pause').disabled = !running;
   $('forward').disabled = !running;
@@ -442,10 +485,12 @@ function updateUi() {
                     'copy-link', 'download-keys']) {
     $(id).disabled = !active;
   }
+  updateShowKeys(running);
   $('taps').setAttribute('aria-pressed', String(Module._web_taps() !== 0));
   $('info-toggle').setAttribute('aria-pressed', String(Module._web_overlay_on() !== 0));
   $('help-toggle').setAttribute('aria-pressed', String(Module._web_help_on() !== 0));
-  paceLabel.textContent = demo.fps === 0 ? 'a frame a refresh' : `${demo.fps} fps`;
+  paceLabel.textContent = demo.fps === 0 ? 'a frame a refresh'
+                         : demo.fps === null ? '' : `${demo.fps} fps`;
   const state = demo.paused && running ? ', paused' : '';
   frameLabel.textContent = `frame ${demo.frame} of ${showFrames}${state}`;
   const done = Math.min(1, Math.max(0, (demo.frame - 1) / (showFrames - 1)));
@@ -500,20 +545,249 @@ for (const [id, action] of Object.entries(buttons)) {
   });
 }
 
+// ---- links: the keys of a run, packed into the address ---------------------------------------
+//
+// A link carries the key script in ?k=: its events packed column by column (the frame steps,
+// then the keys, each key's press or release told only where it is not the expected one), then
+// deflated and written in base64url. A run of thousands of events fits in a few thousand
+// characters, where the script's text would need tens of thousands. Links with ?keys= (the text
+// itself) still open.
+//
+// Everything in a link may be hostile: each step has a limit, and the inflating stops at it.
+
+const linkLimit = 8000;                // characters: what every common server takes
+const scriptByteLimit = 2 * 1024 * 1024;  // the longest key script the page reads
+const packedByteLimit = 1024 * 1024;   // a packed script of the most events is well below this
+const packedTextLimit = 200000;        // characters of ?k=
+const scriptEventLimit = 65536;        // as the player's script reader
+const packFormat = 1;
+
+function pushCount(out, value) {
+  while (value >= 0x80) {
+    out.push((value % 0x80) | 0x80);
+    value = Math.floor(value / 0x80);
+  }
+  out.push(value);
+}
+
+// The packed bytes of a script, or null for a text that is not lines of events and comments.
+function packScript(text) {
+  const tokens = [];
+  const tokenIndex = new Map();
+  const steps = [];
+  const keys = [];
+  const held = [];
+  let last = 0;
+  for (const line of text.split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const event = /^(\d{1,10}) (press|release) ([0-9A-Za-z:]{1,16})$/.exec(line);
+    if (!event || Number(event[1]) < last || Number(event[1]) > 0xffffffff) return null;
+    const frame = Number(event[1]);
+    const press = event[2] === 'press';
+    if (!tokenIndex.has(event[3])) {
+      tokenIndex.set(event[3], tokens.length);
+      tokens.push(event[3]);
+      held.push(false);
+    }
+    const token = tokenIndex.get(event[3]);
+    steps.push(frame - last);
+    // A key that is up is pressed next, one that is down released; Pause is only pressed.
+    keys.push(token * 2 + (press === !held[token] ? 0 : 1));
+    held[token] = press && event[3] !== 'pause';
+    last = frame;
+  }
+  const out = [packFormat];
+  pushCount(out, tokens.length);
+  for (const token of tokens) {
+    pushCount(out, token.length);
+    for (let i = 0; i < token.length; ++i) out.push(token.charCodeAt(i));
+  }
+  pushCount(out, steps.length);
+  for (const step of steps) pushCount(out, step);
+  for (const key of keys) pushCount(out, key);
+  return new Uint8Array(out);
+}
+
+// The script of packed bytes: { text } or { error }.
+function unpackScript(bytes) {
+  let at = 0;
+  const damaged = { error: 'the link\'s keys are damaged' };
+  const count = () => {
+    let value = 0;
+    for (let scale = 1; at < bytes.length && scale <= 0x10000000; scale *= 0x80) {
+      const byte = bytes[at++];
+      value += (byte & 0x7f) * scale;
+      if (byte < 0x80) return value;
+    }
+    return null;
+  };
+  if (bytes[at++] !== packFormat) return { error: 'the link\'s keys are in a form this page ' +
+                                                  'does not know' };
+  const tokenCount = count();
+  if (tokenCount === null || tokenCount > 512) return damaged;
+  const tokens = [];
+  for (let i = 0; i < tokenCount; ++i) {
+    const length = count();
+    if (length === null || length < 1 || length > 16 || at + length > bytes.length) return damaged;
+    const token = String.fromCharCode(...bytes.subarray(at, at + length));
+    at += length;
+    if (!/^[0-9A-Za-z:]+$/.test(token)) return damaged;
+    tokens.push(token);
+  }
+  const eventCount = count();
+  if (eventCount === null) return damaged;
+  if (eventCount > scriptEventLimit) {
+    return { error: `the link holds ${eventCount} key events, more than the ` +
+                    `${scriptEventLimit} a key script may hold` };
+  }
+  const frames = new Array(eventCount);
+  let frame = 0;
+  for (let i = 0; i < eventCount; ++i) {
+    const step = count();
+    if (step === null) return damaged;
+    frame += step;
+    if (frame > 0xffffffff) return damaged;
+    frames[i] = frame;
+  }
+  const held = tokens.map(() => false);
+  const lines = ['# keys from a link'];
+  for (let i = 0; i < eventCount; ++i) {
+    const key = count();
+    if (key === null || (key >> 1) >= tokens.length) return damaged;
+    const token = key >> 1;
+    const press = !held[token] !== ((key & 1) === 1);
+    held[token] = press && tokens[token] !== 'pause';
+    lines.push(`${frames[i]} ${press ? 'press' : 'release'} ${tokens[token]}`);
+  }
+  if (at !== bytes.length) return damaged;
+  return { text: lines.join('\n') + '\n' };
+}
+
+function base64url(bytes) {
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+// The bytes of a base64url text, or null when it is none.
+function fromBase64url(text) {
+  if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) return null;
+  const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+async function deflate(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// The inflated bytes, or null when they are not deflate data; 'too long' past `limit` bytes. The
+// input goes in by small slices, so that no slice can unpack to much more than the limit.
+async function inflateLimited(bytes, limit) {
+  let offset = 0;
+  const source = new ReadableStream({
+    pull(controller) {
+      if (offset >= bytes.length) {
+        controller.close();
+        return;
+      }
+      controller.enqueue(bytes.slice(offset, offset + 256));
+      offset += 256;
+    },
+  }, { highWaterMark: 0 });
+  const reader = source.pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const parts = [];
+  let total = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.length;
+      if (total > limit) {
+        reader.cancel().catch(() => {});
+        return 'too long';
+      }
+      parts.push(value);
+    }
+  } catch (e) {
+    return null;
+  }
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
+// The key script the address gives: { text } (null without one) or { error }.
+async function scriptFromAddress() {
+  if (params.has('k')) {
+    const packed = params.get('k');
+    if (packed.length > packedTextLimit) {
+      return { error: `the link's keys are longer than any run's (${packed.length} characters)` };
+    }
+    const bytes = fromBase64url(packed);
+    if (bytes === null) return { error: 'the link\'s keys are damaged (not base64url)' };
+    if (typeof DecompressionStream !== 'function') {
+      return { error: 'this browser cannot unpack the link\'s keys' };
+    }
+    const inflated = await inflateLimited(bytes, packedByteLimit);
+    if (inflated === null) return { error: 'the link\'s keys are damaged (they do not unpack)' };
+    if (inflated === 'too long') {
+      return { error: 'the link\'s keys unpack to more than any run holds' };
+    }
+    return unpackScript(inflated);
+  }
+  const text = params.get('keys');
+  if (text !== null && text.length > scriptByteLimit) {
+    return { error: 'the link\'s key script is longer than any run\'s' };
+  }
+  return { text };
+}
+
+// A link that replays `text`: packed where it can be, else the text itself.
+async function linkFor(text) {
+  const page = `${location.origin}${location.pathname}`;
+  const packed = packScript(text);
+  if (packed !== null && typeof CompressionStream === 'function') {
+    return `${page}?k=${base64url(await deflate(packed))}`;
+  }
+  return `${page}?keys=${encodeURIComponent(text)}`;
+}
+
+// Gives the show a key script; '' when it reads it, else why not.
+function setKeyScript(text) {
+  const bytes = new TextEncoder().encode(text);
+  if (bytes.length > scriptByteLimit) return 'the key script is longer than any run\'s';
+  const at = Module._web_key_script_buffer(bytes.length);
+  Module.HEAPU8.set(bytes, at);
+  return Module.UTF8ToString(Module._web_set_key_script(at));
+}
+
 // ---- share: the keys of the run so far ------------------------------------------------------
 
 function recordText() {
   return Module.UTF8ToString(Module._web_record_text());
 }
 
-function shareLink() {
-  return `${location.origin}${location.pathname}?keys=${encodeURIComponent(recordText())}`;
-}
-
 $('copy-link').addEventListener('click', async () => {
   $('copy-link').blur();
   if (!runtimeReady) return;
-  demo.link = shareLink();
+  const link = await linkFor(recordText());
+  if (link.length > linkLimit) {
+    demo.link = '';
+    linkField.hidden = true;
+    setStatus(`The keys of this run make a link of ${link.length} characters, too long to open ` +
+              'everywhere: Download keys saves them as a file.');
+    return;
+  }
+  demo.link = link;
   linkField.value = demo.link;
   try {
     await navigator.clipboard.writeText(demo.link);
@@ -620,6 +894,12 @@ document.addEventListener('keydown', (event) => {
     return;
   }
   if (belongsToBrowser(event)) return;
+  // Already held on screen: the show has it down.
+  if (touchHeld.has(event.code) && !event.repeat) {
+    showHeld.add(event.code);
+    event.preventDefault();
+    return;
+  }
   if (sendKey(event.code, true, event.repeat)) {
     showHeld.add(event.code);
     event.preventDefault();
@@ -633,7 +913,7 @@ document.addEventListener('keyup', (event) => {
   }
   if (!showHeld.has(event.code)) return;
   showHeld.delete(event.code);
-  sendKey(event.code, false, false);
+  if (!touchHeld.has(event.code)) sendKey(event.code, false, false);
   event.preventDefault();
 });
 
@@ -642,12 +922,74 @@ window.addEventListener('blur', () => {
   if (runtimeReady && demo.phase === 'running') Module._web_keys_released();
   showHeld.clear();
   hostHeld.clear();
+  showKeysReleased();
 });
+
+// ---- the show's keys on screen: a finger (or the mouse) holds a key while it stays down -------
+//
+// A press goes to the player as the keyboard's does (sendKey), so the record, the links and Taps
+// treat both alike. Several fingers may hold several keys; a key also held on the keyboard is let
+// go only when both have let it go.
+
+const touchHeld = new Map();  // code -> the pointers holding its button
+let showKeysEnabled = null;
+
+function showKeyDown(button, pointerId) {
+  const code = button.dataset.code;
+  const pointers = touchHeld.get(code) || new Set();
+  if (pointers.has(pointerId)) return;
+  if (pointers.size === 0 && !showHeld.has(code) && !sendKey(code, true, false)) return;
+  pointers.add(pointerId);
+  touchHeld.set(code, pointers);
+  button.classList.add('held');
+}
+
+function showKeyUp(button, pointerId) {
+  const code = button.dataset.code;
+  const pointers = touchHeld.get(code);
+  if (!pointers || !pointers.delete(pointerId)) return;
+  if (pointers.size > 0) return;
+  touchHeld.delete(code);
+  button.classList.remove('held');
+  if (!showHeld.has(code)) sendKey(code, false, false);
+}
+
+// Every on-screen key let go at once, as the show has let go of them (the page lost the focus,
+// the show ended).
+function showKeysReleased() {
+  touchHeld.clear();
+  for (const button of showKeyRow.children) button.classList.remove('held');
+}
+
+for (const button of showKeyRow.querySelectorAll('button')) {
+  button.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0) return;
+    // No focus, no text selection, no emulated mouse events behind the touch.
+    event.preventDefault();
+    showKeyDown(button, event.pointerId);
+  });
+  const up = (event) => showKeyUp(button, event.pointerId);
+  button.addEventListener('pointerup', up);
+  button.addEventListener('pointercancel', up);
+  button.addEventListener('pointerleave', up);
+  // A long press opens no menu; the keyboard's focus stays where it was (Space is the show's).
+  button.addEventListener('contextmenu', (event) => event.preventDefault());
+  button.addEventListener('mousedown', (event) => event.preventDefault());
+}
+
+function updateShowKeys(running) {
+  if (running === showKeysEnabled) return;
+  showKeysEnabled = running;
+  for (const button of showKeyRow.children) button.disabled = !running;
+  if (!running) showKeysReleased();
+}
 
 // ---- the show -------------------------------------------------------------------------------
 
 let startRequested = false;
-let scriptText = params.get('keys');
+let scriptText = null;     // the key script to replay, from the address or demoRunScript
+let scriptGiven = null;    // the one the show has been given
+const addressScript = scriptFromAddress().catch(() => ({ error: 'the link cannot be read' }));
 
 function fail(message) {
   demo.phase = 'failed';
@@ -665,17 +1007,28 @@ function paceParameter(text) {
   return fps >= 1 && fps <= 1000 ? fps : null;
 }
 
-function start() {
-  if (scriptText !== null && scriptText !== '') {
-    const error = Module.ccall('web_set_key_script', 'string', ['string'], [scriptText]);
-    if (error !== '') {
-      demo.scriptError = error;
-      fail(`Key script: ${error}`);
-      return;
-    }
+// The pace the show starts at: fps= or 60; null for an fps= that is none.
+function startPace() {
+  return params.has('fps') ? paceParameter(params.get('fps')) : 60;
+}
+
+// Gives the show the script to replay; false (and the page says why) when it is not one.
+function giveScript() {
+  if (scriptText === null || scriptText === '' || scriptText === scriptGiven) return true;
+  const error = setKeyScript(scriptText);
+  if (error !== '') {
+    demo.scriptError = error;
+    fail(`Key script: ${error}`);
+    return false;
   }
+  scriptGiven = scriptText;
+  return true;
+}
+
+function start() {
+  if (!giveScript()) return;
   if (params.has('fps')) {
-    const fps = paceParameter(params.get('fps'));
+    const fps = startPace();
     if (fps === null) {
       fail('fps takes a whole number from 1 to 1000, or display');
       return;
@@ -691,7 +1044,7 @@ function start() {
 }
 
 function requestStart() {
-  if (startRequested) return;
+  if (startRequested || demo.phase === 'failed') return;
   startRequested = true;
   prepareAudio();
   if (demo.phase === 'ready') start(); else setStatus('Loading… the show starts when it is ready.');
@@ -738,11 +1091,23 @@ window.Module = {
   onRuntimeInitialized: () => {
     loadHostKeys();
     runtimeReady = true;
-    demo.phase = 'ready';
-    startButton.disabled = false;
-    startButton.textContent = 'Click or press a key to start';
-    setStatus('Ready.');
-    if (startRequested) start();
+    // A link's keys are read before the start, so that a bad link says so at once.
+    addressScript.then(({ text, error }) => {
+      if (demo.phase === 'failed') return;
+      if (error) {
+        demo.scriptError = error;
+        fail(`This link cannot be played: ${error}.`);
+        return;
+      }
+      if (scriptText === null) scriptText = text;
+      if (!giveScript()) return;
+      demo.phase = 'ready';
+      startButton.disabled = false;
+      startButton.textContent = touchScreen.matches ? 'Tap to start'
+                                                    : 'Click or press a key to start';
+      setStatus('Ready.');
+      if (startRequested) start();
+    });
   },
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
@@ -778,9 +1143,8 @@ window.Module = {
     frameAt,
     viewerOrTimeout,
     nextRun,
-    textMode() {
-      clearCanvas();
-    },
+    // The show's last frame stays on the canvas after the end.
+    textMode() {},
     consoleHidden,
     runRewound,
     audioOpen,
@@ -791,6 +1155,10 @@ window.Module = {
     showEnded,
   },
 };
+
+// ---- offline: the service worker keeps the page's files --------------------------------------
+
+if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
 
 fitCanvas();
 clearCanvas();

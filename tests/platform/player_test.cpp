@@ -588,6 +588,11 @@ TEST_F(Player, OverlayTellsTheFrameTheCountersTheEffectsTheDepthAndThePace) {
     player_overlay_text(text, sizeof text);
     EXPECT_STREQ(text,
                  "frame 642  pass 441  counter 600\nno effects\n16 bits  30 fps  paused  taps");
+    // Over, even when paused on its last frame.
+    quit_requested = 1;
+    player_overlay_text(text, sizeof text);
+    EXPECT_STREQ(text,
+                 "frame 642  pass 441  counter 600\nno effects\n16 bits  30 fps  ended  taps");
     char small[12];
     EXPECT_EQ(player_overlay_text(small, sizeof small), 11u);
     EXPECT_STREQ(small, "frame 642  ");

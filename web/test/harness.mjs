@@ -87,13 +87,15 @@ export async function runCapture(script) {
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the page's folder. `served` lists every path asked for, worklet modules included (the
 // page's own request events do not show those).
 export async function serveSite() {
   const served = [];
-  const server = http.createServer((req, res) => {
+  // Long enough for the hostile links the tests open (a server in the wild refuses them sooner).
+  const server = http.createServer({ maxHeaderSize: 4 * 1024 * 1024 }, (req, res) => {
     const pathname = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
     served.push(pathname);
     const file = path.join(site, pathname === '/' ? 'index.html' : pathname);

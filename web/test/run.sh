@@ -21,4 +21,8 @@ if [ ! -d "$here/node_modules/playwright-core" ] ||
 fi
 
 cd "$here"
-exec node --test page.test.mjs
+# One file after the other: each drives a browser whose frames keep time.
+status=0
+node --test page.test.mjs || status=1
+node --test device.test.mjs || status=1
+exit $status

@@ -45,6 +45,15 @@ EMSCRIPTEN_KEEPALIVE void web_set_taps(int on) {
     settings.taps = on != 0;
 }
 
+// Room for a key script of `length` bytes and its NUL, where the page writes it before
+// web_set_key_script: a long script does not fit on the stack a string argument is passed on.
+// The page keeps `length` within its limit for scripts.
+EMSCRIPTEN_KEEPALIVE char* web_key_script_buffer(uint32_t length) {
+    static std::vector<char> buffer;
+    buffer.assign(static_cast<std::size_t>(length) + 1, '\0');
+    return buffer.data();
+}
+
 // Reads a key script ("<frame> <press|release> <key>" lines, as three-capture's --keys), which
 // then replaces the keyboard's show keys. Returns an empty text on success, else the reason.
 // Before main.

@@ -557,9 +557,10 @@ std::size_t player_overlay_text(char* out, std::size_t size) {
     else
         std::snprintf(pace, sizeof pace, "%u fps", player.fps);
     const uint8_t bits = video_mode.mode_info.bits_per_pixel;
-    std::snprintf(line, sizeof line, "\n%u bits  %s  %s%s%s", bits, pace,
-                  player.paused ? "paused" : "running", player.taps ? "  taps" : "",
-                  player.script ? "  replay" : "");
+    // Once the loop is told to stop, the show is over whatever the player does.
+    const char* state = quit_requested != 0 ? "ended" : player.paused ? "paused" : "running";
+    std::snprintf(line, sizeof line, "\n%u bits  %s  %s%s%s", bits, pace, state,
+                  player.taps ? "  taps" : "", player.script ? "  replay" : "");
     append(out, size, &used, line);
     return used;
 }
