@@ -85,7 +85,8 @@ export async function runCapture(script) {
 // ---- a static server on the loopback interface, for the site folder only --------------------
 
 const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
+  '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
 };
 
@@ -137,7 +138,7 @@ export async function openPage(browser, base, query = '', contextOptions = {}) {
   const page = await browser.newPage({ viewport: { width: 1100, height: 900 },
                                        ...contextOptions });
   const record = { errors: [], requests: [], outside: [], failed: [] };
-  page.on('console', (message) => {
+  page.on('console', (message) => { if (process.env.SHOWLOG) console.log(message.text());
     if (message.type() === 'error') record.errors.push(message.text());
   });
   page.on('pageerror', (error) => record.errors.push(`uncaught: ${error.message}`));
