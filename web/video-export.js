@@ -115,6 +115,12 @@ function showRendering(on) {
   choice.disabled = on;
 }
 
+const outcomes = {
+  done: () => `Saved ${video.name}: ${video.seconds.toFixed(1)} s, ${video.frames} frames.`,
+  cancelled: () => 'The video was cancelled.',
+  failed: () => `The video could not be made: ${video.error}.`,
+};
+
 function stop(state, error = '') {
   if (worker) worker.terminate();
   worker = null;
@@ -122,6 +128,7 @@ function stop(state, error = '') {
   video.error = error;
   showRendering(false);
   button.textContent = 'Download video';
+  $('status').textContent = outcomes[state]();
   publish();
 }
 

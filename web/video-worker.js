@@ -82,7 +82,12 @@ async function makeVideo(request) {
     codec: request.video, bitrate: request.bitrate, keyFrameInterval: 2,
     latencyMode: 'realtime',
   });
-  const sound = new AudioSampleSource({ codec: request.audio, bitrate: 128000 });
+  // Opus in short packets: the track's last packet then ends within a frame of the pictures,
+  // so that the file lasts as long as the capture's video.
+  const sound = new AudioSampleSource({
+    codec: request.audio, bitrate: 128000,
+    onEncoderConfig: (config) => { if (config.opus) config.opus.frameDuration = 5000; },
+  });
   output.addVideoTrack(pictures, { frameRate: fps });
   output.addAudioTrack(sound);
   await output.start();

@@ -13,8 +13,8 @@ import { chromium } from 'playwright-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 export const site = path.resolve(process.env.THREE_WEB_SITE || path.join(root, 'build-web/site'));
-const capture = path.resolve(process.env.THREE_CAPTURE ||
-                             path.join(root, 'build-web/native/three-capture'));
+export const capture = path.resolve(process.env.THREE_CAPTURE ||
+                                    path.join(root, 'build-web/native/three-capture'));
 const frameBytes = 320 * 240 * 3;
 
 // ---- 64-bit FNV-1a over RGB24 frames, in 16-bit limbs ---------------------------------------
@@ -138,7 +138,7 @@ export async function openPage(browser, base, query = '', contextOptions = {}) {
   const page = await browser.newPage({ viewport: { width: 1100, height: 900 },
                                        ...contextOptions });
   const record = { errors: [], requests: [], outside: [], failed: [] };
-  page.on('console', (message) => { if (process.env.SHOWLOG) console.log(message.text());
+  page.on('console', (message) => {
     if (message.type() === 'error') record.errors.push(message.text());
   });
   page.on('pageerror', (error) => record.errors.push(`uncaught: ${error.message}`));

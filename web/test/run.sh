@@ -21,4 +21,5 @@ if [ ! -d "$here/node_modules/playwright-core" ] ||
 fi
 
 cd "$here"
-exec node --test page.test.mjs
+# One file at a time: the videos made in one would slow the paced runs of the other.
+exec node --test --test-concurrency=1 page.test.mjs video.test.mjs
