@@ -11,6 +11,7 @@
 //   frames    video frames made so far
 //   format    the container of the last video ('webm' or 'mp4')
 //   name, bytes, seconds   of the last file offered
+//   ms        from the click to the file offered
 //   error     why the last one failed
 const scale = 3;
 const fps = 60;
@@ -26,7 +27,8 @@ const progress = $('video-progress');
 const cancel = $('video-cancel');
 
 const video = { state: 'idle', frames: 0, format: null, name: null, bytes: 0, seconds: 0,
-                error: '' };
+                ms: null, error: '' };
+let started = 0;
 
 // Each container with the codecs tried for it, the first the browser encodes taken. VP8 comes
 // before VP9: it encodes the same frames several times faster.
@@ -153,8 +155,10 @@ function start() {
   const container = usable.find((c) => c.id === choice.value) || usable[0];
   const keys = window.Module.UTF8ToString(window.Module._web_record_text());
   const files = dataFiles();
+  started = performance.now();
   video.state = 'rendering';
   video.frames = 0;
+  video.ms = null;
   video.format = container.id;
   video.error = '';
   progress.value = 0;
@@ -171,6 +175,7 @@ function start() {
       video.frames = message.frames;
       video.seconds = message.seconds;
       offer(message.buffer, container);
+      video.ms = performance.now() - started;
       stop('done');
     } else if (message.type === 'failed') {
       stop('failed', message.reason);
