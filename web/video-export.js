@@ -203,6 +203,8 @@ button.addEventListener('click', () => {
   button.blur();
   start();
 });
+// The show's keys go on reaching the show, not the list.
+choice.addEventListener('change', () => choice.blur());
 cancel.addEventListener('click', () => {
   cancel.blur();
   if (worker) stop('cancelled');
