@@ -36,7 +36,8 @@ const containers = [
   { id: 'webm', label: 'WebM', mime: 'video/webm',
     videos: [['vp8', 'vp8'], ['vp9', 'vp09.00.31.08']], audios: [['opus', 'opus']] },
   { id: 'mp4', label: 'MP4', mime: 'video/mp4',
-    videos: [['avc', 'avc1.4d401f']], audios: [['aac', 'mp4a.40.2']] },
+    // Main, then constrained baseline, at level 3.2: 960 x 720 at 60 frames a second.
+    videos: [['avc', 'avc1.4d4020'], ['avc', 'avc1.42e020']], audios: [['aac', 'mp4a.40.2']] },
 ];
 // Bits a second: enough for the show's sharp, busy pictures to stay sharp.
 const bitrate = 4e6;
@@ -48,10 +49,11 @@ function publish() {
   if (window.demo) window.demo.video = video;
 }
 
+// The first of [name, codec string] the browser encodes, or null.
 async function firstSupported(list, check) {
   for (const [name, codec] of list) {
     try {
-      if ((await check(codec)).supported) return name;
+      if ((await check(codec)).supported) return { name, codec };
     } catch (e) {
       // A codec string the browser does not know: not this one.
     }
@@ -78,7 +80,7 @@ async function findFormats() {
   for (const container of usable) {
     const option = document.createElement('option');
     option.value = container.id;
-    option.textContent = `${container.label} (${container.video.toUpperCase()})`;
+    option.textContent = `${container.label} (${container.video.name.toUpperCase()})`;
     choice.appendChild(option);
   }
   choice.hidden = usable.length < 2;

@@ -4,8 +4,9 @@
 // page's own libopenmpt, as far as the frames have come each time. mediabunny muxes what the
 // browser's WebCodecs encode. One worker makes one video; the page ends it to cancel.
 //
-// In:  { keys, files: [[path under DATA, ArrayBuffer]], scale, fps, container, video, audio }
-//      (container 'webm' or 'mp4'; video and audio the codecs, as mediabunny names them)
+// In:  { keys, files: [[path under DATA, ArrayBuffer]], scale, fps, container, video, audio,
+//        bitrate } (container 'webm' or 'mp4'; video and audio { name, codec }: the codec as
+//        mediabunny names it and the WebCodecs codec string the page found the browser encodes)
 // Out: { type: 'progress', frames }, then { type: 'done', buffer, frames, seconds } or
 //      { type: 'failed', reason }.
 import createThreeVideo from './three-video.js';
@@ -79,13 +80,13 @@ async function makeVideo(request) {
     target: new BufferTarget(),
   });
   const pictures = new VideoSampleSource({
-    codec: request.video, bitrate: request.bitrate, keyFrameInterval: 2,
-    latencyMode: 'realtime',
+    codec: request.video.name, fullCodecString: request.video.codec, bitrate: request.bitrate,
+    keyFrameInterval: 2, latencyMode: 'realtime',
   });
   // Opus in short packets: the track's last packet then ends within a frame of the pictures,
   // so that the file lasts as long as the capture's video.
   const sound = new AudioSampleSource({
-    codec: request.audio, bitrate: 128000,
+    codec: request.audio.name, fullCodecString: request.audio.codec, bitrate: 128000,
     onEncoderConfig: (config) => { if (config.opus) config.opus.frameDuration = 5000; },
   });
   output.addVideoTrack(pictures, { frameRate: fps });

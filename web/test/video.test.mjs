@@ -208,6 +208,58 @@ describe('Download video', () => {
     await page.close();
   });
 
+  test('where MP4 is offered too, both formats are listed; MP4 gives H.264 and AAC, or ' +
+       'nothing when its encoder refuses after all', async () => {
+    const context = await browser.newContext();
+    // The page is told the browser encodes AAC; the worker finds out whether it does.
+    await context.addInitScript(() => {
+      const check = AudioEncoder.isConfigSupported.bind(AudioEncoder);
+      window.realAacSupport = check({ codec: 'mp4a.40.2', sampleRate: 48000,
+                                      numberOfChannels: 2, bitrate: 128000 })
+        .then((answer) => answer.supported, () => false);
+      AudioEncoder.isConfigSupported = async (config) =>
+        (config.codec === 'mp4a.40.2' ? { supported: true, config } : check(config));
+    });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(base + 'index.html?keys=' + encodeURIComponent('30 press esc\n'));
+    await page.waitForFunction(() => window.demo && window.demo.phase === 'ready', null,
+                               { timeout: 30000 });
+    await page.waitForFunction(() => document.querySelectorAll('#video-format option').length > 1,
+                               null, { timeout: 20000 });
+    const labels = await page.locator('#video-format option').allTextContents();
+    assert.deepEqual(labels.map((label) => label.split(' ')[0]), ['WebM', 'MP4']);
+    assert.equal(await page.locator('#video-format').isVisible(), true);
+    await page.selectOption('#video-format', 'mp4');
+    await page.click('#overlay');
+    await waitForEnd(page, 30000);
+    let offered = null;
+    page.on('download', (download) => { offered = download; });
+    await page.click('#download-video');
+    await page.waitForFunction(() => ['done', 'failed'].includes(window.demo.video.state), null,
+                               { timeout: 120000 });
+    const video = await page.evaluate(() => window.demo.video);
+    if (await page.evaluate(() => window.realAacSupport)) {
+      assert.equal(video.state, 'done', video.error);
+      await page.waitForTimeout(500);
+      assert.ok(offered, 'no file was offered');
+      const file = path.join(work, 'short.mp4');
+      await offered.saveAs(file);
+      await offered.delete();
+      const { video: pictures, audio } = probe(file);
+      assert.equal(pictures.codec_name, 'h264');
+      assert.equal(audio.codec_name, 'aac');
+    } else {
+      assert.equal(video.state, 'failed');
+      assert.notEqual(video.error, '');
+      assert.ok(await noDownloadFor(page, 1000), 'a failed video was offered');
+      assert.equal(offered, null);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a browser without WebCodecs says so on the disabled button', async () => {
     const context = await browser.newContext();
     await context.addInitScript(() => {
