@@ -74,6 +74,8 @@ function soundTrack(mpt, bytes, loop) {
 
 async function makeVideo(request) {
   const fps = request.fps;
+  // Both WebAssembly modules compile meanwhile.
+  const mptLoading = libopenmptFactory();
   const output = new Output({
     format: request.container === 'mp4' ? new Mp4OutputFormat({ fastStart: 'in-memory' })
                                          : new WebMOutputFormat(),
@@ -93,7 +95,7 @@ async function makeVideo(request) {
   output.addAudioTrack(sound);
   await output.start();
 
-  const mpt = await libopenmptFactory();
+  let mpt = null;
   let track = null;   // the renderer, from the first frame on
   let written = 0;    // sample frames of the track so far
   let frames = 0;     // video frames so far
@@ -163,6 +165,7 @@ async function makeVideo(request) {
     show.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
     show.FS.writeFile(path, new Uint8Array(bytes));
   }
+  mpt = await mptLoading;
   const error = show.ccall('web_video_set_key_script', 'string', ['string'], [request.keys]);
   if (error !== '') throw new Error(`key script: ${error}`);
   show._web_video_set_scale(request.scale);
