@@ -39,8 +39,9 @@ const containers = [
     // Main, then constrained baseline, at level 3.2: 960 x 720 at 60 frames a second.
     videos: [['avc', 'avc1.4d4020'], ['avc', 'avc1.42e020']], audios: [['aac', 'mp4a.40.2']] },
 ];
-// Bits a second: enough for the show's sharp, busy pictures to stay sharp.
-const bitrate = 4e6;
+// Bits a second: enough for the show's sharp, busy pictures to stay sharp, with a key frame
+// every second.
+const bitrate = 8e6;
 
 let usable = [];  // the containers with the codecs chosen
 let worker = null;

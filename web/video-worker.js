@@ -12,8 +12,8 @@
 import createThreeVideo from './three-video.js';
 import libopenmptFactory from './chiptune3/libopenmpt.worklet.js';
 import {
-  AudioSample, AudioSampleSource, BufferTarget, Mp4OutputFormat, Output, VideoSample,
-  VideoSampleSource, WebMOutputFormat,
+  AudioSample, AudioSampleSource, BufferTarget, EncodedPacket, EncodedVideoPacketSource,
+  Mp4OutputFormat, Output, WebMOutputFormat,
 } from './mediabunny/mediabunny.min.mjs';
 
 const soundRate = 48000;
@@ -72,6 +72,83 @@ function soundTrack(mpt, bytes, loop) {
   };
 }
 
+// The frames are encoded in pieces of a second, each from a key frame, by two encoders at once,
+// piece i by encoder i % 2: a browser's software encoder keeps about one core busy, and the show
+// draws its frames faster than one encoder takes them. The show runs up to a piece ahead (some
+// 60 MB of frames waiting), and the pieces go to the muxer in order as they are done. One encoder,
+// and a key frame every 2 seconds, on a machine of fewer than 4 cores and for MP4, whose H.264
+// parameter sets are the first encoder's alone.
+function videoLanes(request, pictures) {
+  const fps = request.fps;
+  const count = request.container === 'webm' && navigator.hardwareConcurrency >= 4 ? 2 : 1;
+  const span = count > 1 ? fps : 2 * fps;
+  const config = {
+    codec: request.video.codec, width: 320 * request.scale, height: 240 * request.scale,
+    bitrate: request.bitrate, framerate: fps, latencyMode: 'realtime',
+  };
+  if (request.video.name === 'avc') config.avc = { format: 'avc' };
+  let failure = null;
+  const pieces = new Map();  // piece -> [{ packet, meta }], as its encoder gives them
+  let nextPiece = 0;         // the first piece not yet muxed
+  let muxed = Promise.resolve();
+  let first = true;
+  const muxPiece = (piece) => {
+    for (const { packet, meta } of pieces.get(piece) || []) {
+      const withConfig = first ? meta : undefined;
+      first = false;
+      muxed = muxed.then(() => pictures.add(packet, withConfig));
+    }
+    pieces.delete(piece);
+  };
+  const encoders = [];
+  for (let i = 0; i < count; ++i) {
+    const encoder = new VideoEncoder({
+      output: (chunk, meta) => {
+        const index = Math.round(chunk.timestamp * fps / 1e6);
+        const piece = Math.floor(index / span);
+        if (!pieces.has(piece)) pieces.set(piece, []);
+        const list = pieces.get(piece);
+        list.push({ packet: EncodedPacket.fromEncodedChunk(chunk), meta });
+        // A piece is done when its last frame is out; its successor's encoder may be ahead.
+        while (pieces.has(nextPiece) && pieces.get(nextPiece).length === span) muxPiece(nextPiece++);
+      },
+      error: (e) => { failure = e; },
+    });
+    encoder.configure(config);
+    encoders.push(encoder);
+  }
+  const check = () => {
+    if (failure) throw failure;
+  };
+  return {
+    // Frame `index` to its piece's encoder, once that encoder has room for a piece ahead.
+    async encode(frame, index) {
+      check();
+      const piece = Math.floor(index / span);
+      const encoder = encoders[piece % count];
+      while (encoder.encodeQueueSize >= span + 2) {
+        // An encoder that fails takes no more frames: look again now and then.
+        await new Promise((resolve) => {
+          encoder.addEventListener('dequeue', resolve, { once: true });
+          setTimeout(resolve, 200);
+        });
+        check();
+      }
+      encoder.encode(frame, { keyFrame: index % span === 0 });
+      await muxed;
+    },
+    // Every frame encoded and muxed, the encoders closed.
+    async finish(frames) {
+      await Promise.all(encoders.map((encoder) => encoder.flush()));
+      check();
+      const pieceCount = Math.ceil(frames / span);
+      while (nextPiece < pieceCount) muxPiece(nextPiece++);
+      await muxed;
+      for (const encoder of encoders) encoder.close();
+    },
+  };
+}
+
 async function makeVideo(request) {
   const fps = request.fps;
   // Both WebAssembly modules compile meanwhile.
@@ -81,10 +158,8 @@ async function makeVideo(request) {
                                          : new WebMOutputFormat(),
     target: new BufferTarget(),
   });
-  const pictures = new VideoSampleSource({
-    codec: request.video.name, fullCodecString: request.video.codec, bitrate: request.bitrate,
-    keyFrameInterval: 2, latencyMode: 'realtime',
-  });
+  const pictures = new EncodedVideoPacketSource(request.video.name);
+  const lanes = videoLanes(request, pictures);
   // Opus in short packets: the track's last packet then ends within a frame of the pictures,
   // so that the file lasts as long as the capture's video.
   const sound = new AudioSampleSource({
@@ -119,11 +194,14 @@ async function makeVideo(request) {
   };
   // The frame on show once more, as the next frame of the video.
   const picture = async () => {
-    const sample = new VideoSample(new VideoFrame(last, {
+    const frame = new VideoFrame(last, {
       timestamp: Math.round(frames * 1e6 / fps), duration: Math.round(1e6 / fps),
-    }));
-    await pictures.add(sample);
-    sample.close();
+    });
+    try {
+      await lanes.encode(frame, frames);
+    } finally {
+      frame.close();
+    }
     frames += 1;
     if (frames % 15 === 0) postMessage({ type: 'progress', frames });
   };
@@ -175,6 +253,7 @@ async function makeVideo(request) {
   if (end.failed) throw new Error(end.failed);
   await soundUpTo(end.due, true);
   if (last) last.close();
+  await lanes.finish(frames);
   pictures.close();
   sound.close();
   await output.finalize();
