@@ -5,7 +5,8 @@
 #   build-web/wasm    the emscripten build of the show
 #   build-web/site    the page: serve this folder (python3 -m http.server) and open index.html
 # Needs Debian's emscripten, cmake, g++, pkg-config, libopenmpt-dev, nodejs and npm. The music
-# player (chiptune3: libopenmpt as an AudioWorklet) comes from the npm registry the first time.
+# player (chiptune3: libopenmpt as an AudioWorklet) and the video muxer (mediabunny) come from the
+# npm registry the first time.
 #
 # DATA bundled into the page: $THREE_WEB_DATA if set, else a DATA directory beside this
 # repository's README (your own files), else the generated one. Without any, the page is built
@@ -64,8 +65,9 @@ fi
 # The page's tests run three-capture on the same DATA.
 printf '%s\n' "$data" >"$out/DATA_SOURCE"
 
-echo "== music player (chiptune3)" >&2
+echo "== music player (chiptune3) and video muxer (mediabunny)" >&2
 if [ ! -f "$root/web/node_modules/chiptune3/libopenmpt.worklet.js" ] ||
+   [ ! -f "$root/web/node_modules/mediabunny/dist/bundles/mediabunny.min.mjs" ] ||
    [ "$root/web/package-lock.json" -nt "$root/web/node_modules/.package-lock.json" ]; then
     (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
 fi
@@ -77,7 +79,8 @@ cmake --build "$out/wasm"
 
 echo "== page" >&2
 mkdir -p "$site/chiptune3"
-cp "$root/web/index.html" "$root/web/three-page.js" "$site/"
+cp "$root/web/index.html" "$root/web/three-page.js" "$root/web/video-export.js" \
+    "$root/web/video-worker.js" "$site/"
 # The project's licence and the notices for what the page bundles.
 cp "$root/LICENSE" "$root/THIRD-PARTY.md" "$site/"
 chiptune="$root/web/node_modules/chiptune3"
@@ -101,6 +104,11 @@ fi
          on {sub(/^ /, ""); if ($0 == ".") $0 = ""; print}
          {prev = $0}' "$copyright"
 } >"$site/chiptune3/LICENSE-libopenmpt.txt"
+
+# "Download video" muxes with mediabunny, in the worker that makes the video.
+mkdir -p "$site/mediabunny"
+mediabunny="$root/web/node_modules/mediabunny"
+cp "$mediabunny/dist/bundles/mediabunny.min.mjs" "$mediabunny/LICENSE" "$site/mediabunny/"
 
 echo "== offline: icons, web app manifest, service worker" >&2
 rm -rf "$site/icons"

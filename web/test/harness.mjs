@@ -13,8 +13,8 @@ import { chromium } from 'playwright-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 export const site = path.resolve(process.env.THREE_WEB_SITE || path.join(root, 'build-web/site'));
-const capture = path.resolve(process.env.THREE_CAPTURE ||
-                             path.join(root, 'build-web/native/three-capture'));
+export const capture = path.resolve(process.env.THREE_CAPTURE ||
+                                    path.join(root, 'build-web/native/three-capture'));
 const frameBytes = 320 * 240 * 3;
 
 // ---- 64-bit FNV-1a over RGB24 frames, in 16-bit limbs ---------------------------------------
@@ -85,7 +85,8 @@ export async function runCapture(script) {
 // ---- a static server on the loopback interface, for the site folder only --------------------
 
 const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
+  '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };

@@ -21,8 +21,10 @@ if [ ! -d "$here/node_modules/playwright-core" ] ||
 fi
 
 cd "$here"
-# One file after the other: each drives a browser whose frames keep time.
+# One file after the other: each drives a browser whose frames keep time, and the videos made in
+# one would slow the paced runs of another.
 status=0
-node --test page.test.mjs || status=1
-node --test device.test.mjs || status=1
+for file in page.test.mjs device.test.mjs video.test.mjs; do
+    node --test "$file" || status=1
+done
 exit $status

@@ -1,0 +1,48 @@
+// The video host's program: the worker writes the page's DATA into /show/DATA of the in-memory
+// file system, sets the key script, the enlargement and the frame rate, then calls main, which
+// runs the show once to its end and tells the worker how long the sound track is.
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "driver/demo.h"
+#include "platform/shared/keys/key_script.h"
+#include "platform/web_video/web_video_host.h"
+
+EM_JS(void, web_video_ended, (int status, double sound),
+      { Module.videoHost.ended(status, sound); });
+
+static std::vector<KeyEvent> script;
+
+// Reads a key script ("<frame> <press|release> <key>" lines, as three-capture's --keys). Returns
+// an empty text on success, else the reason. Before main.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_video_set_key_script(const char* text) {
+    static char error[160];
+    error[0] = '\0';
+    const std::size_t length = std::strlen(text);
+    std::vector<KeyEvent> events(key_script_capacity(length));
+    uint32_t count = 0;
+    if (!parse_key_script(text, length, events.data(), static_cast<uint32_t>(events.size()), &count,
+                          error, sizeof error)) {
+        if (error[0] == '\0') std::strcpy(error, "unreadable key script");
+        return error;
+    }
+    events.resize(count);
+    script = std::move(events);
+    web_video_set_script(script.data(), count);
+    return error;
+}
+
+int main() {
+    mkdir("/show", 0755);
+    if (chdir("/show") != 0) std::perror("/show");
+    const int status = demo_main();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    web_video_ended(status, static_cast<double>(web_video_sound_frames()));
+    return status;
+}
