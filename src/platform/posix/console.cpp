@@ -1,11 +1,8 @@
-// The console on the process's standard streams: input from standard input, for the keyboard
-// queries made while no handler is installed; the show's texts through C stdio, so that muting
-// (console_mute.h) and the capture's redirections take them as they take every other write.
+// The console's input from standard input, for the keyboard queries made while no handler is
+// installed (the show's texts: console_streams.cpp).
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 #include "platform/console.h"
 
@@ -29,16 +26,4 @@ int32_t console_read_key() {
     const ssize_t got = read(STDIN_FILENO, &c, 1);
     if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return got == 1 ? c : -1;
-}
-
-void console_write_output(const char* text) {
-    std::fputs(text, stdout);
-}
-
-void console_flush_output() {
-    std::fflush(stdout);
-}
-
-void console_write_error(const char* text) {
-    std::fputs(text, stderr);
 }

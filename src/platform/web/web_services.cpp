@@ -43,17 +43,6 @@ int32_t console_read_key() {
     return -1;
 }
 
-// The show's texts through C stdio, which the page's console panel shows.
-void console_write_output(const char* text) {
-    std::fputs(text, stdout);
-}
-void console_flush_output() {
-    std::fflush(stdout);
-}
-void console_write_error(const char* text) {
-    std::fputs(text, stderr);
-}
-
 int64_t web_now_us() {
     return static_cast<int64_t>(emscripten_get_now() * 1000.0);
 }
