@@ -36,3 +36,15 @@ void load_pictures();
 
 // The show, from start-up to the greeting block. Returns the process exit status.
 int demo_main();
+
+// Where a run that goes on from a present of an earlier run takes up: every present of the show
+// is the pass's own (at its end), a step of the fly-in, or a step of the fly-out.
+enum class ResumeAt : uint8_t {
+    after_pass,          // the pass's present
+    after_opening_step,  // the fly-in's step `step`
+    after_closing_step,  // the fly-out's step `step`
+};
+// The show from just after a present, with every record (and what they point to) as that present
+// left it and the keys due after it delivered, to the greeting block; start-up is not run again.
+// Returns the process exit status.
+int demo_resume(ResumeAt at, int32_t step);

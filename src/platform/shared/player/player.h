@@ -1,9 +1,11 @@
 // The player that the interactive hosts share (the window; the page): pace, pause and step,
-// seeking by running the show again unseen, the record of the keys the show received, --taps, and
-// the texts of the overlay, the help and the short messages. It is plain state and arithmetic
-// over the show's own records: the host does every input and output (events, drawing, waiting,
-// sound, console) and tells the player what happened. The show stays one straight program; a
-// seek is a fresh run of it, presented unseen up to the frame asked for.
+// seeking by going on unseen from the nearest checkpoint of the show's state, the record of the
+// keys the show received, --taps, and the texts of the overlay, the help and the short messages. It
+// is plain state and arithmetic over the show's own records: the host does every input and output
+// (events, drawing, waiting, sound, console) and tells the player what happened. The show stays one
+// straight program; a seek leaves the run at its next present and goes on from the latest
+// checkpoint before the frame asked for (shared/player/checkpoints.h), unseen up to it; with none,
+// from start-up.
 //
 // Frames are counted as three-capture counts them: "frame F" is the picture after F presents,
 // and a key event at frame F reaches the show after the F-th present. Every key the show receives
@@ -74,12 +76,16 @@ bool player_start(const PlayerSettings& settings);
 // Gives back the record's memory (the end of the program; the tests).
 void player_stop();
 
-// Runs demo_main, and again after every seek that wound the run down (player_run_ended between
-// two runs). Returns the exit status of the last run.
+// Runs demo_main, and again after every seek (player_run_ended between two runs): a seek leaves
+// the run under way at its next present (in the page: winds it down) and goes on through
+// demo_resume from the checkpoint it restored, or through demo_main from start-up. Returns the
+// exit status of the last run.
 int player_run_show(void (*rewind_host)());
-// After demo_main has returned: true when a seek wound the run down, once everything is back as
-// a fresh process has it for the next run (show_reset(), key_delivery_rewind() and the host's
-// own `rewind_host`, which may be null); false when the show has ended.
+// After demo_main has returned: true when a seek wound the run down, once everything is back for
+// the next run: the latest checkpoint before the frame sought restored (the key source put at its
+// present), or, with none, everything as a fresh process has it (show_reset(),
+// key_delivery_rewind()); then the host's own `rewind_host`, which may be null. False when the
+// show has ended.
 bool player_run_ended(void (*rewind_host)());
 
 enum class PresentKind : uint8_t {
@@ -98,7 +104,8 @@ uint32_t player_presents();
 // too). Nothing while hidden.
 void player_deliver();
 
-// When to show the frame just presented, and whether to draw it.
+// When to show the frame just presented, and whether to draw it. Backwards, every frame is drawn,
+// one a frame's time after the other.
 struct PaceStep {
     bool draw;       // false: a later frame is shown in the same refresh
     int64_t due_us;  // not before this time (now for a frame that is late)
@@ -134,6 +141,12 @@ void player_seek(uint32_t target, const uint8_t physical[256]);
 // True while the run is winding down or replaying: nothing is shown, nothing waits and nothing
 // is printed.
 bool player_hidden();
+// Plays the show backwards (on) at the current pace, every frame shown, the music standing still;
+// off goes forward again from the frame on screen (paused again if it was), the music moved to
+// its time. Each frame back is a seek, made when the frame before has been delivered
+// (player_deliver), so a host needs nothing more.
+void player_play_backwards(bool on, int64_t now_us);
+bool player_playing_backwards();
 
 // ---- Keys ----
 
