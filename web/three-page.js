@@ -417,6 +417,7 @@ const actions = {
   pause: () => act(() => Module._web_toggle_pause()),
   next: () => { if (demo.phase === 'running') act(() => Module._web_step(1)); },
   previous: () => act(() => Module._web_step(-1)),
+  backwards: () => act(() => Module._web_play_backwards(Module._web_backwards() ? 0 : 1)),
   first: () => act(() => Module._web_restart()),
   slower: () => act(() => Module._web_pace_step(-1)),
   faster: () => act(() => Module._web_pace_step(1)),
@@ -438,7 +439,8 @@ function updateUi() {
   $('pause').textContent = demo.paused ? 'Play' : 'Pause';
   $('pause').disabled = !running;
   $('forward').disabled = !running;
-  for (const id of ['back', 'restart', 'slower', 'faster', 'taps', 'info-toggle', 'help-toggle',
+  $('backwards').setAttribute('aria-pressed', String(Module._web_backwards() !== 0));
+  for (const id of ['back', 'backwards', 'restart', 'slower', 'faster', 'taps', 'info-toggle', 'help-toggle',
                     'copy-link', 'download-keys']) {
     $(id).disabled = !active;
   }
@@ -488,7 +490,8 @@ timeline.addEventListener('pointercancel', endDrag);
 
 // The buttons never keep the keyboard's focus: Space and Enter belong to the show.
 const buttons = {
-  pause: 'pause', back: 'previous', forward: 'next', restart: 'first', slower: 'slower',
+  pause: 'pause', back: 'previous', forward: 'next', backwards: 'backwards', restart: 'first',
+  slower: 'slower',
   faster: 'faster', taps: 'taps', 'info-toggle': 'overlay', 'help-toggle': 'help',
   fullscreen: 'fullscreen',
 };

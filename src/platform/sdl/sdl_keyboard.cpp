@@ -22,7 +22,8 @@ enum class HostKey : uint8_t {
     taps,
     screenshot,
     slower,
-    faster
+    faster,
+    backwards  // held
 };
 
 // Keys down that reached the show, and host keys down, by HID usage (all below 256).
@@ -36,6 +37,7 @@ HostKey host_key(SDL_Scancode scancode, uint16_t modifiers) {
         if (scancode == SDL_SCANCODE_PAUSE) return HostKey::pause;
     }
     if ((modifiers & KMOD_CTRL) == 0) return HostKey::none;
+    if (scancode == SDL_SCANCODE_LEFT && (modifiers & KMOD_SHIFT) != 0) return HostKey::backwards;
     switch (scancode) {
         case SDL_SCANCODE_RIGHT:
             return HostKey::next_frame;
@@ -97,6 +99,9 @@ void run(HostKey key) {
         case HostKey::faster:
             player_pace_step(key == HostKey::faster ? 1 : -1, now);
             break;
+        case HostKey::backwards:
+            player_play_backwards(true, now);
+            break;
     }
 }
 
@@ -115,7 +120,11 @@ void sdl_keyboard_key(uint32_t hid_usage, bool pressed, bool repeat, uint16_t mo
         }
     }
     if (host_down[hid_usage]) {
-        if (!pressed) host_down[hid_usage] = false;
+        if (!pressed) {
+            host_down[hid_usage] = false;
+            // Backwards lasts as long as its Left is held.
+            if (hid_usage == SDL_SCANCODE_LEFT) player_play_backwards(false, sdl_host_now_us());
+        }
         return;
     }
     const PcKey* key = pc_key_by_hid_usage(hid_usage);
@@ -126,6 +135,7 @@ void sdl_keyboard_key(uint32_t hid_usage, bool pressed, bool repeat, uint16_t mo
 
 void sdl_keyboard_focus_lost() {
     player_release_held();
+    player_play_backwards(false, sdl_host_now_us());
     std::memset(down, 0, sizeof down);
     std::memset(host_down, 0, sizeof host_down);
 }

@@ -41,6 +41,16 @@ EMSCRIPTEN_KEEPALIVE void web_step(int frames) {
     web_follow_player();
 }
 
+// 1 plays the show backwards at the pace, 0 goes forward again.
+EMSCRIPTEN_KEEPALIVE void web_play_backwards(int on) {
+    player_play_backwards(on != 0, web_now_us());
+    web_follow_player();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_backwards() {
+    return player_playing_backwards() ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void web_restart() {
     player_restart(held_now());
     web_follow_player();
