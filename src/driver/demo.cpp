@@ -21,7 +21,7 @@ void load_pictures() {
     vurtek_image = load_bmp("DATA\\PIC\\vurtek.BMP");
 }
 
-static void start_up() {
+void demo_start_up() {
     open_error_log(2);
     keyboard_install();
     mouse_detect();
@@ -84,7 +84,7 @@ static void shut_down() {
 }
 
 int demo_main() {
-    start_up();
+    demo_start_up();
     run_frame_loop();
     shut_down();
     return 0;
@@ -92,6 +92,8 @@ int demo_main() {
 
 int demo_resume(ResumeAt at, int32_t step) {
     switch (at) {
+        case ResumeAt::before_first_pass:
+            break;
         case ResumeAt::after_pass:
             end_pass();
             break;

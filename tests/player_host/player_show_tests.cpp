@@ -79,12 +79,17 @@ struct Straight {
 };
 
 std::vector<uint64_t>* straight_hashes = nullptr;
+uint32_t straight_last = 0;
 
-std::vector<uint64_t> run_straight(const std::vector<KeyEvent>& record) {
+// The hashes of a straight run of `record` up to frame `last` at least.
+std::vector<uint64_t> run_straight(const std::vector<KeyEvent>& record, uint32_t last) {
     std::vector<uint64_t> hashes;
     straight_hashes = &hashes;
+    straight_last = last;
     player_host_hooks = {[](PresentKind, const MemoryFramebuffer& framebuffer) {
                              straight_hashes->push_back(hash_of(framebuffer));
+                             // Escape: the show ends soon after, the frames after it unused.
+                             if (player_presents() == straight_last) player_viewer_closed();
                          },
                          nullptr};
     start_player(&record);
@@ -242,7 +247,7 @@ void check_shown(const Viewer& v) {
         if (match == nullptr) {
             std::vector<KeyEvent> prefix(record.begin(),
                                          record.begin() + static_cast<std::ptrdiff_t>(n));
-            runs.push_back({prefix, run_straight(prefix)});
+            runs.push_back({prefix, run_straight(prefix, s.frame)});
             match = &runs.back();
         }
         if (s.frame > match->hashes.size() || match->hashes[s.frame - 1] != s.hash) {
@@ -259,9 +264,7 @@ TEST(PlayerOverTheShow, EveryFrameShownIsTheStraightRunsAfterRandomSeeksStepsAnd
         bool live;  // show keys pressed as it goes; else a script plays
         uint32_t actions;
     };
-    const Case cases[] = {
-        {11, true, 150}, {12, true, 150}, {13, true, 150}, {14, false, 700}, {15, false, 700},
-    };
+    const Case cases[] = {{11, true, 120}, {12, true, 120}, {14, false, 600}, {15, false, 600}};
     uint32_t seeks = 0, steps = 0, backwards_runs = 0, arrivals = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);

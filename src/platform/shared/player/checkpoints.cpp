@@ -41,7 +41,7 @@ void keep_only(Keep keep) {
 }  // namespace
 
 void checkpoints_take(uint32_t presents, ResumeAt at, int32_t step) {
-    if (presents == 0 || presents % store.spacing != 0) return;
+    if (presents % store.spacing != 0) return;
     uint32_t at_index = store.count;
     while (at_index > 0 && store.list[at_index - 1].presents >= presents) --at_index;
     if (at_index < store.count && store.list[at_index].presents == presents) return;

@@ -20,8 +20,8 @@ struct Checkpoint {
     ShowCheckpoint state;
 };
 
-// Takes one at the present `presents` (counted in this run, from 1) when it falls on the spacing
-// and none is there yet. Keeps the frame being drawn where the show draws on over it.
+// Takes one at the present `presents` (counted in this run, from 1; 0 for the end of start-up)
+// when it falls on the spacing and none is there yet. Keeps the frame being drawn where the show draws on over it.
 void checkpoints_take(uint32_t presents, ResumeAt at, int32_t step);
 // The latest taken before the present `target`, or null.
 const Checkpoint* checkpoints_before(uint32_t target);

@@ -220,7 +220,8 @@ void locate_present(ResumeAt* at, int32_t* step) {
 void prepare_next_run(void (*rewind_host)()) {
     const Checkpoint* from = checkpoints_before(player.target);
     if (from != nullptr && show_checkpoint_restore(from->state)) {
-        key_delivery_resume(from->state.handler, from->presents);
+        // Start-up has had the events of frame 0 (at the handler's installation).
+        key_delivery_resume(from->state.handler, from->presents > 0 ? from->presents : 1);
         player.presents = from->presents;
         player.resume = true;
         player.resume_at = from->at;
@@ -314,7 +315,10 @@ int player_run_show(void (*rewind_host)()) {
             key_delivery_frame(player.presents);
             status = demo_resume(player.resume_at, player.resume_step);
         } else {
-            status = demo_main();
+            // demo_main's two parts, with the checkpoint of start-up's end between them.
+            demo_start_up();
+            checkpoints_take(0, ResumeAt::before_first_pass, 0);
+            status = demo_resume(ResumeAt::before_first_pass, 0);
         }
         player.in_run = false;
         if (!player_run_ended(player.rewind_host)) return status;
