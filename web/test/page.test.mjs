@@ -483,6 +483,33 @@ describe('the player in the page', () => {
     await page.close();
   });
 
+  test('Backwards plays the show back frame by frame from 1100, each frame the straight run\'s, ' +
+       'the music still; pressed again, paused as before, then forward', async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage('?hashes=1');
+    await startAndWait(page, 30);
+    await page.click('#pause');
+    await page.waitForFunction(() => window.demo.paused);
+    const landed = await seekOnTimeline(page, 1100);
+    const shownBefore = (await page.evaluate(() => window.demo.hashes)).length;
+    await page.click('#backwards');
+    await page.waitForFunction((f) => window.demo.frame < f - 40, landed, { timeout: 20000 });
+    assert.equal((await playerState(page)).audio === 'playing', false, 'the music plays on');
+    await page.click('#backwards');
+    await page.waitForFunction(() => window.demo.paused, null, { timeout: 5000 });
+    await page.click('#pause');  // paused before, paused again; then forward
+    await page.waitForFunction((f) => window.demo.frame > f + 5,
+                               (await playerState(page)).frame, { timeout: 20000 });
+    const { frames } = await page.evaluate(() => window.demo);
+    const back = frames.slice(shownBefore);
+    const turn = back.findIndex((frame, i) => i > 0 && frame > back[i - 1]);
+    assert.ok(turn > 40, `went back ${turn} frames`);
+    for (let i = 1; i < turn; ++i) assert.equal(back[i], back[i - 1] - 1, `frame ${back[i]}`);
+    assert.deepEqual(await framesUnlike(page, hashes, (frame, i) => i >= shownBefore), []);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
   test('after the end, Play again and the timeline run the show again; Escape stops the music',
        async () => {
     const hashes = await straight();

@@ -61,6 +61,9 @@ struct Player {
     bool resume;
     ResumeAt resume_at;
     int32_t resume_step;
+    // The last run came to its end (Escape, or the end of the show): its shutdown is done and the
+    // host has stopped the music, so the next run starts afresh, start-up and music included.
+    bool run_finished;
     // The fly-out's first present in this run, once the counter has passed 1000.
     bool closing;
     uint32_t closing_first;
@@ -218,7 +221,8 @@ void locate_present(ResumeAt* at, int32_t* step) {
 // Everything back for the next run of a seek: from the latest checkpoint before the frame sought,
 // or, with none, as a fresh process has it.
 void prepare_next_run(void (*rewind_host)()) {
-    const Checkpoint* from = checkpoints_before(player.target);
+    const Checkpoint* from = player.run_finished ? nullptr : checkpoints_before(player.target);
+    player.run_finished = false;
     if (from != nullptr && show_checkpoint_restore(from->state)) {
         // Start-up has had the events of frame 0 (at the handler's installation).
         key_delivery_resume(from->state.handler, from->presents > 0 ? from->presents : 1);
@@ -295,6 +299,7 @@ void player_stop() {
 bool player_run_ended(void (*rewind_host)()) {
     if (player.phase != Phase::winding_down || player.ended) {
         player.phase = Phase::playing;
+        player.run_finished = true;
         return false;
     }
     prepare_next_run(rewind_host);
