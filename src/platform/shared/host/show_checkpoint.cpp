@@ -27,9 +27,14 @@ void release(SharedBytes** block) {
     *block = nullptr;
 }
 
-// A frame buffer of `bytes`, on a 64-byte line as the show's own are; `*buffer` is reused when
-// it already has that size.
-bool fit(uint8_t** buffer, int32_t live_bytes, int32_t bytes) {
+// A frame buffer of `bytes`, on a 64-byte line as the show's own are, where the checkpoint had
+// one (`had`), else none; `*buffer` is reused when it already has that size.
+bool fit(uint8_t** buffer, int32_t live_bytes, const uint8_t* had, int32_t bytes) {
+    if (had == nullptr) {
+        std::free(*buffer);
+        *buffer = nullptr;
+        return true;
+    }
     if (*buffer != nullptr && live_bytes == bytes) return true;
     std::free(*buffer);
     constexpr std::size_t kLine = 64;
@@ -41,8 +46,7 @@ bool fit(uint8_t** buffer, int32_t live_bytes, int32_t bytes) {
 void put(uint8_t* buffer, const SharedBytes* block, int32_t bytes) {
     if (buffer == nullptr || bytes <= 0) return;
     if (block != nullptr && block->size == static_cast<uint32_t>(bytes))
-        std::memcpy(buffer, shared_bytes_data(const_cast<SharedBytes*>(block)),
-                    static_cast<std::size_t>(bytes));
+        std::memcpy(buffer, shared_bytes_data(block), static_cast<std::size_t>(bytes));
 }
 
 }  // namespace
@@ -96,22 +100,20 @@ bool show_checkpoint_restore(const ShowCheckpoint& checkpoint) {
     // The history block stays when a closed mode freed the others (close_video_mode keeps it).
     const int32_t live_history = history != nullptr ? live_mode.frame_bytes : 0;
     const int32_t live_frame = back != nullptr ? live_mode.frame_bytes : 0;
-    const bool ok =
-        checkpoint.records.back_buffer == nullptr
-            ? true
-            : fit(&back, live_frame, frame_bytes) && fit(&history, live_history, frame_bytes) &&
-                  fit(&convert, convert != nullptr ? live_mode.display_bytes : 0, display_bytes);
+    const PassState& was = checkpoint.records;
+    const bool ok = fit(&back, live_frame, was.back_buffer, frame_bytes) &&
+                    fit(&history, live_history, was.history_buffer, frame_bytes) &&
+                    fit(&convert, convert != nullptr ? live_mode.display_bytes : 0,
+                        was.convert_buffer, display_bytes);
     back_buffer = back;
     history_buffer = history;
     convert_buffer = convert;
     if (!ok) return false;
-    if (checkpoint.records.back_buffer != nullptr) {
-        put(history_buffer, checkpoint.history, frame_bytes);
-        put(back_buffer, checkpoint.back, frame_bytes);
-        // Not read before the next present or clear writes it whole; zero where the mark says so.
-        if (video_state.convert_buffer_zero && display_bytes > 0)
-            std::memset(convert_buffer, 0, static_cast<std::size_t>(display_bytes));
-    }
+    put(history_buffer, checkpoint.history, frame_bytes);
+    put(back_buffer, checkpoint.back, frame_bytes);
+    // Not read before the next present or clear writes it whole; zero where the mark says so.
+    if (convert_buffer != nullptr && video_state.convert_buffer_zero && display_bytes > 0)
+        std::memset(convert_buffer, 0, static_cast<std::size_t>(display_bytes));
     // The host's display: the same mode goes on with its framebuffer; another is set again.
     if (checkpoint.records.framebuffer == nullptr) {
         video_state.framebuffer = nullptr;

@@ -20,6 +20,9 @@ struct SharedBytes {
 inline uint8_t* shared_bytes_data(SharedBytes* block) {
     return reinterpret_cast<uint8_t*>(block + 1);
 }
+inline const uint8_t* shared_bytes_data(const SharedBytes* block) {
+    return reinterpret_cast<const uint8_t*>(block + 1);
+}
 
 struct ShowCheckpoint {
     PassState records;
