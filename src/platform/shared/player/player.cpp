@@ -75,13 +75,8 @@ struct Player {
 };
 
 // A seek leaves the run under way at its next present and comes back here. Only the player's
-// own records and the show's are read after the jump; no frame left has anything to undo. The
-// page's runs go through the browser between frames, so there a run is wound down instead.
-#ifdef __EMSCRIPTEN__
-constexpr bool kLeavesRuns = false;
-#else
+// own records and the show's are read after the jump; no frame left has anything to undo.
 constexpr bool kLeavesRuns = true;
-#endif
 std::jmp_buf leave_run;
 
 Player player = {};
