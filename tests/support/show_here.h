@@ -18,4 +18,3 @@ struct ShowHere {
 // on_present, when given, runs at every presented frame before anything else: the recording
 // itself allocates nothing during the show (room for every record is made beforehand).
 ShowHere run_show_here(const std::string& script, void (*on_present)() = nullptr);
-

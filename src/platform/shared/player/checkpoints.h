@@ -21,7 +21,8 @@ struct Checkpoint {
 };
 
 // Takes one at the present `presents` (counted in this run, from 1; 0 for the end of start-up)
-// when it falls on the spacing and none is there yet. Keeps the frame being drawn where the show draws on over it.
+// when it falls on the spacing and none is there yet. Keeps the frame being drawn where the show
+// draws on over it.
 void checkpoints_take(uint32_t presents, ResumeAt at, int32_t step);
 // The latest taken before the present `target`, or null.
 const Checkpoint* checkpoints_before(uint32_t target);
