@@ -75,7 +75,10 @@ void BM_show_pass(benchmark::State& state) {
     }
     const Snapshot before;
     for (auto _ : state) {
+        // Copying the buffers back takes longer than the lightest passes: left out of the time.
+        state.PauseTiming();
         restore(before);
+        state.ResumeTiming();
         one_pass();
     }
 }
@@ -103,7 +106,9 @@ void BM_transition(benchmark::State& state) {
     }
     const Snapshot before;
     for (auto _ : state) {
+        state.PauseTiming();
         restore(before);
+        state.ResumeTiming();
         if (opening) {
             one_pass();  // the pass with counter 400 holds the fly-in
         } else {
