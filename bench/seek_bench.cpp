@@ -62,11 +62,13 @@ void shown(PresentKind kind, const MemoryFramebuffer&) {
         seek_to(1 + static_cast<uint32_t>(s.random() % kShowFrames), false);
         return;
     }
-    if (player_presents() == s.target) {
+    // Target 0: a step back from where the random seek landed.
+    const uint32_t here = player_presents();
+    if (here == s.target || (s.target == 0 && here == 1)) {
         seek_to(1 + static_cast<uint32_t>(s.random() % kShowFrames), false);
         return;
     }
-    seek_to(s.target, true);
+    seek_to(s.target != 0 ? s.target : here - 1, true);
 }
 
 // The closing pause of the straight run: the seeks begin there.
@@ -81,7 +83,7 @@ bool enter_folder() {
     return !bench_dir().empty() && chdir(bench_dir().c_str()) == 0;
 }
 
-// args: the frame sought; whether the checkpoints are there.
+// args: the frame sought (0: the frame before, a step back); whether the checkpoints are there.
 void BM_seek(benchmark::State& state) {
     if (!enter_folder()) {
         state.SkipWithError("no folder");
@@ -108,7 +110,7 @@ void BM_seek(benchmark::State& state) {
 }
 BENCHMARK(BM_seek)
     ->ArgNames({"frame", "checkpoints"})
-    ->ArgsProduct({{1, 300, 600, 900, 1199}, {1, 0}})
+    ->ArgsProduct({{1, 300, 600, 900, 1199, 0}, {1, 0}})
     ->UseManualTime()
     ->Iterations(kTimedSeeks)
     ->Unit(benchmark::kMillisecond);
