@@ -137,7 +137,12 @@ bool record_event(uint32_t frame, const uint8_t* bytes, uint8_t count) {
     event.byte_count = count;
     hold_bytes(player.held, event);
     ++r.revision;
-    checkpoints_drop_after(frame);
+    // Start-up's checkpoint has the events of frame 0 that were there at the handler's
+    // installation, not one recorded after it.
+    if (frame == 0)
+        checkpoints_clear();
+    else
+        checkpoints_drop_after(frame);
     return true;
 }
 
