@@ -311,6 +311,53 @@ TEST_F(Player, StepsPauseTheShowAndLandOneFrameAway) {
     EXPECT_FALSE(player_music_paused());
 }
 
+// Backwards: each frame delivered is followed by a seek to the one before, a frame's time later,
+// the music standing still; let go, the pause comes back and the music moves to the frame.
+TEST_F(Player, BackwardsSeeksAFrameBackAtEachTickAndMovesTheMusicWhenItEnds) {
+    start(30);
+    present_to(50);
+    player_toggle_pause(0);
+    const int64_t t0 = 1000000;
+    player_play_backwards(true, t0);
+    EXPECT_TRUE(player_playing_backwards());
+    EXPECT_FALSE(player_paused()) << "backwards runs at the pace";
+    EXPECT_FALSE(player_holds_frame());
+    EXPECT_TRUE(player_music_paused());
+    int64_t due = t0;
+    for (uint32_t frame = 50; frame > 46; --frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(player_presents(), frame);
+        const PaceStep step = player_pace(due, 16667);
+        EXPECT_TRUE(step.draw);
+        EXPECT_EQ(step.due_us, due);
+        due = step.due_us + 33333;
+        player_deliver();
+        ASSERT_TRUE(player_hidden()) << "no seek to the frame before";
+        EXPECT_TRUE(player_run_ended(nullptr));
+        PresentKind kind = PresentKind::hidden;
+        while (player_presents() < frame - 1) kind = player_present();
+        EXPECT_EQ(kind, PresentKind::arrived);
+        double seconds = 0;
+        EXPECT_FALSE(player_take_music_position(&seconds)) << "the music moved while backwards";
+    }
+    player_play_backwards(false, due);
+    EXPECT_FALSE(player_playing_backwards());
+    EXPECT_TRUE(player_paused()) << "the pause before it is back";
+    double seconds = 0;
+    EXPECT_TRUE(player_take_music_position(&seconds));
+    EXPECT_DOUBLE_EQ(seconds, 45.0 / 30);
+    player_deliver();
+    EXPECT_FALSE(player_hidden());
+
+    // At the first frame there is nothing further back.
+    player_restart(kNoneHeld);
+    EXPECT_TRUE(player_run_ended(nullptr));
+    present_to(1);
+    player_play_backwards(true, 0);
+    player_deliver();
+    EXPECT_FALSE(player_hidden());
+}
+
 TEST_F(Player, FramesFollowTheTimetable) {
     start(60);
     const int64_t t0 = 5000000;
