@@ -354,6 +354,7 @@ TEST_F(Player, BackwardsSeeksAFrameBackAtEachTickAndMovesTheMusicWhenItEnds) {
     EXPECT_TRUE(player_run_ended(nullptr));
     present_to(1);
     player_play_backwards(true, 0);
+    EXPECT_TRUE(player_holds_frame()) << "the first frame does not stay";
     player_deliver();
     EXPECT_FALSE(player_hidden());
 }

@@ -76,7 +76,6 @@ struct Player {
 
 // A seek leaves the run under way at its next present and comes back here. Only the player's
 // own records and the show's are read after the jump; no frame left has anything to undo.
-constexpr bool kLeavesRuns = true;
 std::jmp_buf leave_run;
 
 Player player = {};
@@ -332,8 +331,7 @@ int player_run_show(void (*rewind_host)()) {
 
 PresentKind player_present() {
     ++player.presents;
-    if (player.phase == Phase::winding_down && player.in_run && kLeavesRuns)
-        std::longjmp(leave_run, 1);
+    if (player.phase == Phase::winding_down && player.in_run) std::longjmp(leave_run, 1);
     if (player.phase != Phase::winding_down && player.in_run) {
         ResumeAt at;
         int32_t step;
@@ -431,8 +429,9 @@ bool player_paused() {
 }
 
 bool player_holds_frame() {
-    return player.paused && player.steps == 0 && player.phase == Phase::playing &&
-           !player.backwards;
+    // Backwards, the first frame stays until backwards play ends.
+    const bool holds = player.backwards ? player.presents <= 1 : player.paused && player.steps == 0;
+    return holds && player.phase == Phase::playing;
 }
 
 void player_play_backwards(bool on, int64_t now_us) {

@@ -141,7 +141,8 @@ void player_seek(uint32_t target, const uint8_t physical[256]);
 // True while the run is winding down or replaying: nothing is shown, nothing waits and nothing
 // is printed.
 bool player_hidden();
-// Plays the show backwards (on) at the current pace, every frame shown, the music standing still;
+// Plays the show backwards (on) at the current pace, every frame shown, the music standing still,
+// and holds the first frame when it gets there;
 // off goes forward again from the frame on screen (paused again if it was), the music moved to
 // its time. Each frame back is a seek, made when the frame before has been delivered
 // (player_deliver), so a host needs nothing more.
