@@ -76,7 +76,7 @@ void checkpoints_drop_after(uint32_t frame) {
 }
 
 void checkpoints_clear() {
-    checkpoints_drop_after(0);
+    for (uint32_t i = 0; i < store.count; ++i) show_checkpoint_free(&store.list[i].state);
     std::free(store.list);
     store = Store{nullptr, 0, 0, kCheckpointFirstSpacing};
 }
