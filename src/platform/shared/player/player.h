@@ -16,7 +16,8 @@
 // How a host drives it:
 //  - main: player_start(settings); then player_run_show(rewind) where it called demo_main.
 //  - host_key_script(): return player_key_script().
-//  - vbe_frame_presented(): switch on player_present():
+//  - vbe_frame_presented(): switch on player_present() (called first: when a seek has begun it
+//    does not return but leaves the run, so nothing with a destructor may be alive around it):
 //      hidden:  return at once (the player has dealt with the keys);
 //      arrived: a seek has landed: the frame is shown; the console and the music follow again;
 //      shown:   an ordinary frame.
