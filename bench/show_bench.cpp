@@ -12,19 +12,26 @@
 
 #include "bench_folder.h"
 #include "driver/show_state_copy.h"
+#include "platform/shared/host/show_checkpoint.h"
 
 extern char** environ;
 
 namespace {
 
-// The show's state between two passes, to start a pass again and again from the same point. The
-// passes timed here keep the mode, so the frame buffers a snapshot names stay the same blocks.
-PassState take_snapshot() {
-    return save_records(PassRecords{});
-}
+// The show's state between two passes, to start a pass again and again from the same point: the
+// records and what they point to (the history buffer; the frame drawn so far, which the closing
+// transition draws over). The passes timed here keep the mode, so the buffers stay the same
+// blocks and a restore only copies their bytes.
+struct Snapshot {
+    ShowCheckpoint state{};
+    Snapshot() { show_checkpoint_take(&state, true, nullptr); }
+    ~Snapshot() { show_checkpoint_free(&state); }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+};
 
-void restore(const PassState& s) {
-    load_records(s);
+void restore(const Snapshot& s) {
+    show_checkpoint_restore(s.state);
 }
 
 void one_pass() {
@@ -47,7 +54,7 @@ bool start_show_at(int32_t pass) {
         load_pictures();
         started = true;
     }
-    static PassState at_start = take_snapshot();
+    static const Snapshot at_start;
     restore(at_start);
     while (frame_counter < pass) {
         if (frame_counter == 400) {
@@ -66,9 +73,12 @@ void BM_show_pass(benchmark::State& state) {
         state.SkipWithError("no DATA");
         return;
     }
-    const PassState before = take_snapshot();
+    const Snapshot before;
     for (auto _ : state) {
+        // Copying the buffers back takes longer than the lightest passes: left out of the time.
+        state.PauseTiming();
         restore(before);
+        state.ResumeTiming();
         one_pass();
     }
 }
@@ -94,9 +104,11 @@ void BM_transition(benchmark::State& state) {
         state.SkipWithError("no DATA");
         return;
     }
-    const PassState before = take_snapshot();
+    const Snapshot before;
     for (auto _ : state) {
+        state.PauseTiming();
         restore(before);
+        state.ResumeTiming();
         if (opening) {
             one_pass();  // the pass with counter 400 holds the fly-in
         } else {

@@ -458,6 +458,7 @@ const actions = {
   pause: () => act(() => Module._web_toggle_pause()),
   next: () => { if (demo.phase === 'running') act(() => Module._web_step(1)); },
   previous: () => act(() => Module._web_step(-1)),
+  backwards: () => act(() => Module._web_play_backwards(Module._web_backwards() ? 0 : 1)),
   first: () => act(() => Module._web_restart()),
   slower: () => act(() => Module._web_pace_step(-1)),
   faster: () => act(() => Module._web_pace_step(1)),
@@ -481,8 +482,9 @@ function updateUi() {
   $('pause').textContent = demo.paused ? 'Play' : 'Pause';
   $('pause').disabled = !running;
   $('forward').disabled = !running;
-  for (const id of ['back', 'restart', 'slower', 'faster', 'taps', 'info-toggle', 'help-toggle',
-                    'copy-link', 'download-keys']) {
+  $('backwards').setAttribute('aria-pressed', String(Module._web_backwards() !== 0));
+  for (const id of ['back', 'backwards', 'restart', 'slower', 'faster', 'taps', 'info-toggle',
+                    'help-toggle', 'copy-link', 'download-keys']) {
     $(id).disabled = !active;
   }
   updateShowKeys(running);
@@ -533,9 +535,9 @@ timeline.addEventListener('pointercancel', endDrag);
 
 // The buttons never keep the keyboard's focus: Space and Enter belong to the show.
 const buttons = {
-  pause: 'pause', back: 'previous', forward: 'next', restart: 'first', slower: 'slower',
-  faster: 'faster', taps: 'taps', 'info-toggle': 'overlay', 'help-toggle': 'help',
-  fullscreen: 'fullscreen',
+  pause: 'pause', back: 'previous', forward: 'next', backwards: 'backwards', restart: 'first',
+  slower: 'slower', faster: 'faster', taps: 'taps', 'info-toggle': 'overlay',
+  'help-toggle': 'help', fullscreen: 'fullscreen',
 };
 for (const [id, action] of Object.entries(buttons)) {
   $(id).addEventListener('mousedown', (event) => event.preventDefault());
@@ -810,7 +812,7 @@ $('download-keys').addEventListener('click', () => {
 // ---- keyboard: host keys with Ctrl or Alt; every other key is the show's --------------------
 
 const showHeld = new Set();  // codes whose press went to the show
-const hostHeld = new Set();  // codes of host keys held down
+const hostHeld = new Map();  // codes of host keys held down, to their rows
 
 // The host's keys: the player's table, which the window reads too ("<code> <modifiers>" to
 // { action, repeats, run }), filled when the show's module is ready.
@@ -818,13 +820,24 @@ const hostKeys = new Map();
 
 function loadHostKeys() {
   const lines = Module.UTF8ToString(Module._web_host_keys()).split('\n');
+  const keysOf = new Map();  // action to the keys of its first row, as the help names them
   lines.forEach((line, index) => {
-    const [code, modifiers, action, repeats] = line.split('\t');
+    const [code, modifiers, action, repeats, held, keys] = line.split('\t');
     if (!action) return;
-    // A row without a control of the page's own is the player's alone.
-    const run = actions[action] || (() => act(() => Module._web_host_key_act(index)));
-    hostKeys.set(`${code} ${modifiers}`, { action, repeats: repeats === '1', run });
+    if (keys && !keysOf.has(action)) keysOf.set(action, held === '1' ? `${keys} held` : keys);
+    // A row without a control of the page's own is the player's alone; so is a held row, which
+    // lasts until its key is let go (the control toggles).
+    const own = held === '1' ? null : actions[action];
+    const run = own || (() => act(() => Module._web_host_key_act(index)));
+    const release = held === '1' ? () => act(() => Module._web_host_key_release(index)) : null;
+    hostKeys.set(`${code} ${modifiers}`, { action, repeats: repeats === '1', run, release });
   });
+  // Each control's title names its keys as the table has them.
+  for (const [id, action] of Object.entries(buttons)) {
+    const keys = keysOf.get(action);
+    const title = $(id).title;
+    if (keys && title) $(id).title = `${title.replace(/ \(.*\)$/, '')} (${keys})`;
+  }
   // The help lists them as the window's help does.
   const rows = $('host-keys');
   for (const line of Module.UTF8ToString(Module._web_host_keys_help()).split('\n')) {
@@ -878,7 +891,7 @@ document.addEventListener('keydown', (event) => {
   const host = showHeld.has(event.code) ? null : hostKey(event);
   if (host) {
     event.preventDefault();
-    hostHeld.add(event.code);
+    hostHeld.set(event.code, host);
     // Only the rows that repeat (the frame steps) go on while the key is held.
     if (!event.repeat || host.repeats) host.run();
     return;
@@ -907,7 +920,11 @@ document.addEventListener('keydown', (event) => {
 });
 
 document.addEventListener('keyup', (event) => {
-  if (hostHeld.delete(event.code)) {
+  const host = hostHeld.get(event.code);
+  if (host) {
+    hostHeld.delete(event.code);
+    // A held row (backwards play) ends with its key.
+    if (host.release) host.release();
     event.preventDefault();
     return;
   }

@@ -20,7 +20,7 @@ void load_pictures() {
     vurtek_image = load_bmp("DATA\\PIC\\vurtek.BMP");
 }
 
-static void start_up() {
+void demo_start_up() {
     open_error_log(2);
     keyboard_install();
     mouse_detect();
@@ -34,6 +34,19 @@ static void start_up() {
     music_start();
 }
 
+// The closing: from the fly-out's step `first` on, then the pause, and the loop ends.
+static void close_show(int32_t first) {
+    show_closing_steps(first);
+    clock_wait_ms(2000);
+    quit_requested = 1;
+}
+
+// What a pass does after its present.
+static void end_pass() {
+    frame_counter += 1;
+    if (frame_counter > 1000) close_show(0);
+}
+
 static void run_frame_loop() {
     while (quit_requested == 0) {
         stats_count_frame();
@@ -41,12 +54,7 @@ static void run_frame_loop() {
         if (key_down(kKeyEscape) != 0) quit_requested = 1;
         show_frame_body();
         present_frame();
-        frame_counter += 1;
-        if (frame_counter > 1000) {
-            show_closing_transition();
-            clock_wait_ms(2000);
-            quit_requested = 1;
-        }
+        end_pass();
     }
 }
 
@@ -75,7 +83,28 @@ static void shut_down() {
 }
 
 int demo_main() {
-    start_up();
+    demo_start_up();
+    run_frame_loop();
+    shut_down();
+    return 0;
+}
+
+int demo_resume(ResumeAt at, int32_t step) {
+    switch (at) {
+        case ResumeAt::before_first_pass:
+            break;
+        case ResumeAt::after_pass:
+            end_pass();
+            break;
+        case ResumeAt::after_opening_step:
+            show_frame_body_after_opening_step(step);
+            present_frame();
+            end_pass();
+            break;
+        case ResumeAt::after_closing_step:
+            close_show(step + 1);
+            break;
+    }
     run_frame_loop();
     shut_down();
     return 0;

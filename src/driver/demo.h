@@ -36,3 +36,21 @@ void load_pictures();
 
 // The show, from start-up to the greeting block. Returns the process exit status.
 int demo_main();
+
+// Start-up alone, the show's first part: demo_main is demo_start_up, then
+// demo_resume(ResumeAt::before_first_pass, 0).
+void demo_start_up();
+
+// Where a run that goes on from an earlier point of a run takes up: the end of start-up, or a
+// present; every present of the show is the pass's own (at its end), a step of the fly-in, or a
+// step of the fly-out.
+enum class ResumeAt : uint8_t {
+    before_first_pass,   // start-up has run (demo_start_up), no pass yet
+    after_pass,          // the pass's present
+    after_opening_step,  // the fly-in's step `step`
+    after_closing_step,  // the fly-out's step `step`
+};
+// The show from just after a present, with every record (and what they point to) as that present
+// left it and the keys due after it delivered, to the greeting block; start-up is not run again.
+// Returns the process exit status.
+int demo_resume(ResumeAt at, int32_t step);

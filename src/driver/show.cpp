@@ -1,5 +1,8 @@
 #include "driver/show.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "driver/demo.h"
 #include "driver/random.h"
 #include "effects/filters.h"
@@ -25,9 +28,10 @@ void draw_jittered(int32_t x_shift) {
                      static_cast<int16_t>(r1 % 255 + 150));
 }
 
-// The fly-in: drimsel grows from a sliver while the counter runs from 400 to 600.
-void opening_transition() {
-    for (int32_t i = 0; i < 200; ++i) {
+// The fly-in's steps from `first` on: drimsel grows from a sliver while the counter runs from
+// 400 + first to 600.
+void opening_steps(int32_t first) {
+    for (int32_t i = first; i < 200; ++i) {
         blit_image_scaled(drimsel_image, video_mode.half_width - 100 + (199 - i),
                           video_mode.half_height - 120 + (i + 1), static_cast<int16_t>(199 - i),
                           static_cast<int16_t>(i + 41), static_cast<int16_t>(200 - i));
@@ -58,7 +62,7 @@ void fade_in_testcard(int32_t n) {
     blit_image(testcard_image, 0, 0, static_cast<int16_t>(n - 900));
 }
 void fly_in(int32_t) {
-    opening_transition();
+    opening_steps(0);
 }
 
 // One row of the schedule: the action runs when after < n < before.
@@ -105,11 +109,20 @@ void key_toggles() {
     }
 }
 
-void run_schedule() {
-    for (const ScheduledAction& row : kSchedule) {
+// The rows from `first` on.
+void run_schedule(std::size_t first) {
+    for (std::size_t i = first; i < std::size(kSchedule); ++i) {
+        const ScheduledAction& row = kSchedule[i];
         const int32_t n = frame_counter;  // read anew for every row
         if (row.after < n && n < row.before) row.action(n);
     }
+}
+
+// The fly-in's row: a pass resumed inside the fly-in goes on with the rows after it.
+constexpr std::size_t fly_in_row() {
+    for (std::size_t i = 0; i < std::size(kSchedule); ++i)
+        if (kSchedule[i].action == fly_in) return i;
+    return std::size(kSchedule);
 }
 
 void zoomed_copy(int32_t x, int32_t y) {
@@ -141,13 +154,24 @@ void show_frame_body() {
     if (key_down(kKeyOne) != 0) draw_jittered(-20);
     if (key_down(kKeyOne) != 0) blit_image(disturb_image, 0, 0, 50);
     key_toggles();
-    run_schedule();
+    run_schedule(0);
+    run_effects();
+}
+
+void show_frame_body_after_opening_step(int32_t step) {
+    frame_counter += 1;  // the rest of that step
+    opening_steps(step + 1);
+    run_schedule(fly_in_row() + 1);
     run_effects();
 }
 
 // The fly-out: vurtek grows over the last frame; the counter stays.
 void show_closing_transition() {
-    for (int32_t i = 0; i < 200; ++i) {
+    show_closing_steps(0);
+}
+
+void show_closing_steps(int32_t first) {
+    for (int32_t i = first; i < 200; ++i) {
         blit_image_scaled(vurtek_image, video_mode.half_width - 100 + (i + 1),
                           video_mode.half_height - 120 + (i + 1), static_cast<int16_t>(i + 1),
                           static_cast<int16_t>(i + 41), static_cast<int16_t>(200 - i));

@@ -28,5 +28,11 @@ inline constexpr uint8_t& depth16_on = effect_flags.depth16_on;
 uint8_t toggle(uint8_t flag);
 // Everything one pass draws, between the Escape test and present_frame.
 void show_frame_body();
+// The rest of a pass whose fly-in presented its step `step` (0 to 199) last: the counter's
+// increment of that step, the steps after it, the rows of the schedule after the fly-in's and the
+// effects. For a run that goes on from a present inside the fly-in.
+void show_frame_body_after_opening_step(int32_t step);
 // The fly-out after the last pass: 200 presented steps.
 void show_closing_transition();
+// The fly-out's steps from `first` (0 to 200) on.
+void show_closing_steps(int32_t first);

@@ -369,6 +369,8 @@ TEST(HostKeys, ExactModifiersPickTheRow) {
         {"ArrowRight", kHostCtrl, true, HostAction::none},
         {"ArrowRight", 0, false, HostAction::none},
         {"ArrowLeft", kHostCtrl, false, HostAction::previous_frame},
+        {"ArrowLeft", kHostCtrl | kHostShift, false, HostAction::backwards},
+        {"ArrowLeft", kHostShift, false, HostAction::none},
         {"Pause", kHostAlt, false, HostAction::pause},
         {"Pause", 0, false, HostAction::none},
         {"NumpadEnter", kHostAlt, false, HostAction::fullscreen},
@@ -388,8 +390,37 @@ TEST(HostKeys, ExactModifiersPickTheRow) {
             EXPECT_NE(help.find(host_keys[i].help), std::string::npos) << host_keys[i].help;
         }
     }
-    EXPECT_NE(help.find("Ctrl+Right    next frame\n"), std::string::npos) << help;
-    EXPECT_NE(help.find("Alt+Pause     pause and go on\n"), std::string::npos) << help;
+    // The keys in a column as wide as the widest and two spaces.
+    EXPECT_NE(help.find("\nCtrl+Shift+Left  play backwards while held\n"), std::string::npos)
+        << help;
+    EXPECT_NE(help.find("\nCtrl+Right       next frame\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("\nAlt+Pause        pause and go on\n"), std::string::npos) << help;
+}
+
+// A held row acts from its key's press to its release; a row that is not held ignores the
+// release, and losing the focus ends every held row.
+TEST_F(Player, BackwardsLastsWhileItsKeyIsHeld) {
+    start(30);
+    present_to(50);
+    const uint8_t back = kHostCtrl | kHostShift;
+    const HostKey* row = player_host_key(key("ArrowLeft"), back, false, false, 0, kNoneHeld);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->held);
+    EXPECT_TRUE(player_playing_backwards());
+    EXPECT_EQ(player_host_key(key("ArrowLeft"), back, false, true, 0, kNoneHeld), row);
+    EXPECT_TRUE(player_playing_backwards()) << "a repeat ends it";
+    const HostKey* pause = host_key_find(key("Pause"), kHostAlt, false);
+    ASSERT_NE(pause, nullptr);
+    player_host_key_up(*pause, 0);
+    EXPECT_TRUE(player_playing_backwards()) << "another key's release ends it";
+    player_host_key_up(*row, 0);
+    EXPECT_FALSE(player_playing_backwards());
+
+    player_host_key(key("ArrowLeft"), back, false, false, 0, kNoneHeld);
+    EXPECT_TRUE(player_playing_backwards());
+    player_host_keys_up(0);
+    EXPECT_FALSE(player_playing_backwards()) << "the focus lost";
+    EXPECT_EQ(record_lines(), Lines{}) << "a host key reached the show";
 }
 
 TEST_F(Player, SeekCutsTheRecordAndReleasesWhatTheViewerNoLongerHolds) {
@@ -462,6 +493,54 @@ TEST_F(Player, StepsPauseTheShowAndLandOneFrameAway) {
     player_toggle_pause(0);
     EXPECT_FALSE(player_paused());
     EXPECT_FALSE(player_music_paused());
+}
+
+// Backwards: each frame delivered is followed by a seek to the one before, a frame's time later,
+// the music standing still; let go, the pause comes back and the music moves to the frame.
+TEST_F(Player, BackwardsSeeksAFrameBackAtEachTickAndMovesTheMusicWhenItEnds) {
+    start(30);
+    present_to(50);
+    player_toggle_pause(0);
+    const int64_t t0 = 1000000;
+    player_play_backwards(true, t0);
+    EXPECT_TRUE(player_playing_backwards());
+    EXPECT_FALSE(player_paused()) << "backwards runs at the pace";
+    EXPECT_FALSE(player_holds_frame());
+    EXPECT_TRUE(player_music_paused());
+    int64_t due = t0;
+    for (uint32_t frame = 50; frame > 46; --frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(player_presents(), frame);
+        const PaceStep step = player_pace(due, 16667);
+        EXPECT_TRUE(step.draw);
+        EXPECT_EQ(step.due_us, due);
+        due = step.due_us + 33333;
+        player_deliver();
+        ASSERT_TRUE(player_hidden()) << "no seek to the frame before";
+        EXPECT_TRUE(player_run_ended(nullptr));
+        PresentKind kind = PresentKind::hidden;
+        while (player_presents() < frame - 1) kind = player_present();
+        EXPECT_EQ(kind, PresentKind::arrived);
+        double seconds = 0;
+        EXPECT_FALSE(player_take_music_position(&seconds)) << "the music moved while backwards";
+    }
+    player_play_backwards(false, due);
+    EXPECT_FALSE(player_playing_backwards());
+    EXPECT_TRUE(player_paused()) << "the pause before it is back";
+    double seconds = 0;
+    EXPECT_TRUE(player_take_music_position(&seconds));
+    EXPECT_DOUBLE_EQ(seconds, 45.0 / 30);
+    player_deliver();
+    EXPECT_FALSE(player_hidden());
+
+    // At the first frame there is nothing further back.
+    player_restart(kNoneHeld);
+    EXPECT_TRUE(player_run_ended(nullptr));
+    present_to(1);
+    player_play_backwards(true, 0);
+    EXPECT_TRUE(player_holds_frame()) << "the first frame does not stay";
+    player_deliver();
+    EXPECT_FALSE(player_hidden());
 }
 
 TEST_F(Player, FramesFollowTheTimetable) {

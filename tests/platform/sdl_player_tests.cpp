@@ -322,6 +322,40 @@ finish
     EXPECT_FALSE(same_frame(shots[2], capture, shots[2].frame));
 }
 
+// Ctrl+Shift+Left held plays the show backwards, every frame a straight run's; let go, it goes on
+// forward from the frame on screen. Its Left alone keeps it going (the screenshots' Ctrl+F5 has
+// exactly Ctrl).
+TEST_F(WindowPlayer, BackwardsPlayShowsTheFramesOfAStraightRun) {
+    const WindowRun run = drive(dir, R"(
+start --record rec.txt
+sleep 1.5
+keys ctrl+F5
+xdotool keydown ctrl+shift+Left
+xdotool keyup shift ctrl
+sleep 0.4
+xdotool key ctrl+F5
+sleep 0.3
+xdotool key ctrl+F5
+sleep 0.2
+xdotool keyup Left
+sleep 0.3
+keys alt+Pause ctrl+F5 alt+Pause
+sleep 0.3
+hold Escape 0.3
+finish
+)");
+    expect_clean(run);
+    const std::vector<Shot> shots = screenshots(dir);
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_LT(shots[1].frame + 5, shots[0].frame) << "backwards from the first screenshot";
+    EXPECT_LT(shots[2].frame + 5, shots[1].frame) << "and on backwards while held";
+    EXPECT_GT(shots[3].frame, shots[2].frame) << "forward again once let go";
+    const CaptureRun capture = capture_of(read_text_file(dir.file("rec.txt")));
+    ASSERT_EQ(capture.status, 0) << capture.err;
+    for (const Shot& shot : shots)
+        EXPECT_TRUE(same_frame(shot, capture, shot.frame)) << shot.number;
+}
+
 // Ctrl+Home starts again from the first frame, running or paused, and the record with it.
 TEST_F(WindowPlayer, FirstFrameAgain) {
     const WindowRun run = drive(dir, R"(

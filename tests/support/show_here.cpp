@@ -57,8 +57,3 @@ ShowHere run_show_here(const std::string& script, void (*on_present)()) {
     run.log = read_text_file("Error.log");
     return run;
 }
-
-bool same_present(const PresentRecord& a, const PresentRecord& b) {
-    return static_cast<const PassState&>(a) == b && a.bits_per_pixel == b.bits_per_pixel &&
-           a.hash == b.hash;
-}

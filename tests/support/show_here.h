@@ -18,6 +18,3 @@ struct ShowHere {
 // on_present, when given, runs at every presented frame before anything else: the recording
 // itself allocates nothing during the show (room for every record is made beforehand).
 ShowHere run_show_here(const std::string& script, void (*on_present)() = nullptr);
-
-// What two runs must agree on: the whole pass state and the presented frame.
-bool same_present(const PresentRecord& a, const PresentRecord& b);

@@ -90,7 +90,7 @@ describe('the page', () => {
     const windowHelp = await page.evaluate(
         () => window.Module.UTF8ToString(window.Module._web_help_text()));
     const windowRows = windowHelp.split('\n').slice(1, -1)
-        .map((line) => [line.slice(0, 14).trim(), line.slice(14)]);
+        .map((line) => line.match(/^(\S+) +(.*)$/).slice(1));
     assert.ok(windowRows.length >= 10, windowHelp);
     assert.deepEqual(pageRows, windowRows);
     assert.ok(windowRows.some(([keys, what]) => keys === 'Ctrl+Right' && what === 'next frame'),
@@ -515,6 +515,33 @@ describe('the player in the page', () => {
     assert.equal(demo.stderr.match(frameRateLine)[1], '801');
     assert.equal(await page.locator('#console').textContent(), demo.console);
     assert.deepEqual(await framesUnlike(page, hashes), []);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  test('Backwards plays the show back frame by frame from 1100, each frame the straight run\'s, ' +
+       'the music still; pressed again, paused as before, then forward', async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage('?hashes=1');
+    await startAndWait(page, 30);
+    await page.click('#pause');
+    await page.waitForFunction(() => window.demo.paused);
+    const landed = await seekOnTimeline(page, 1100);
+    const shownBefore = (await page.evaluate(() => window.demo.hashes)).length;
+    await page.click('#backwards');
+    await page.waitForFunction((f) => window.demo.frame < f - 40, landed, { timeout: 20000 });
+    assert.equal((await playerState(page)).audio === 'playing', false, 'the music plays on');
+    await page.click('#backwards');
+    await page.waitForFunction(() => window.demo.paused, null, { timeout: 5000 });
+    await page.click('#pause');  // paused before, paused again; then forward
+    await page.waitForFunction((f) => window.demo.frame > f + 5,
+                               (await playerState(page)).frame, { timeout: 20000 });
+    const { frames } = await page.evaluate(() => window.demo);
+    const back = frames.slice(shownBefore);
+    const turn = back.findIndex((frame, i) => i > 0 && frame > back[i - 1]);
+    assert.ok(turn > 40, `went back ${turn} frames`);
+    for (let i = 1; i < turn; ++i) assert.equal(back[i], back[i - 1] - 1, `frame ${back[i]}`);
+    assert.deepEqual(await framesUnlike(page, hashes, (frame, i) => i >= shownBefore), []);
     assert.deepEqual(record.errors, []);
     await page.close();
   });

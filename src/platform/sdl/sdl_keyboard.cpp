@@ -9,9 +9,10 @@
 
 namespace {
 
-// Keys down that reached the show, and host keys down, by HID usage (all below 256).
+// Keys down that reached the show, and the host-key rows of keys down, by HID usage (all below
+// 256).
 bool down[256];
-bool host_down[256];
+const HostKey* host_down[256];
 
 uint8_t host_modifiers(uint16_t modifiers) {
     uint8_t held = 0;
@@ -34,15 +35,20 @@ void sdl_keyboard_key(uint32_t hid_usage, bool pressed, bool repeat, uint16_t mo
             player_host_key(*key, host_modifiers(modifiers), (modifiers & KMOD_GUI) != 0, repeat,
                             sdl_host_now_us(), physical);
         if (row != nullptr) {
-            host_down[hid_usage] = true;
+            host_down[hid_usage] = row;
             if (!repeat && row->action == HostAction::fullscreen) sdl_host_toggle_fullscreen();
             if (!repeat && row->action == HostAction::screenshot) sdl_display_request_screenshot();
             player_follow();
             return;
         }
     }
-    if (host_down[hid_usage]) {
-        if (!pressed) host_down[hid_usage] = false;
+    if (host_down[hid_usage] != nullptr) {
+        if (!pressed) {
+            // A held row (backwards play) lasts until its key is let go.
+            player_host_key_up(*host_down[hid_usage], sdl_host_now_us());
+            host_down[hid_usage] = nullptr;
+            player_follow();
+        }
         return;
     }
     if (key->prefix != 0xE1) down[hid_usage] = pressed;
@@ -51,8 +57,10 @@ void sdl_keyboard_key(uint32_t hid_usage, bool pressed, bool repeat, uint16_t mo
 
 void sdl_keyboard_focus_lost() {
     player_release_held();
+    player_host_keys_up(sdl_host_now_us());
     std::memset(down, 0, sizeof down);
     std::memset(host_down, 0, sizeof host_down);
+    player_follow();
 }
 
 void sdl_keyboard_physical(uint8_t held[256]) {

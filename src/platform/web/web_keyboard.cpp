@@ -40,23 +40,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key_event(int pressed, int repeat) {
     return 1;
 }
 
-// The page lost the keyboard's focus: every key the show holds is let go.
+// The page lost the keyboard's focus: every key the show holds is let go, and every held host
+// key.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_keys_released() {
     player_release_held();
+    player_host_keys_up(web_now_us());
+    player_follow();
     std::memset(down, 0, sizeof down);
 }
 
-// The player's host keys, for the page's key handling: a row a line,
-// "<KeyboardEvent.code>\t<modifiers: 1 Ctrl, 2 Alt, 4 Shift>\t<action>\t<1: acts on repeats>".
+// The player's host keys, for the page's key handling and its controls' titles: a row a line,
+// "<KeyboardEvent.code>\t<modifiers: 1 Ctrl, 2 Alt, 4 Shift>\t<action>\t<1: acts on
+// repeats>\t<1: lasts while held>\t<the keys as the help names them>".
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_host_keys() {
     static char rows[2048];
     if (rows[0] != '\0') return rows;
     std::size_t used = 0;
     for (std::size_t i = 0; i < host_key_count; ++i) {
         const HostKey& row = host_keys[i];
-        const int n =
-            std::snprintf(rows + used, sizeof rows - used, "%s\t%u\t%s\t%d\n", row.code,
-                          row.modifiers, host_action_name(row.action), row.repeats ? 1 : 0);
+        char keys[64];
+        host_key_keys(row, keys, sizeof keys);
+        const int n = std::snprintf(rows + used, sizeof rows - used, "%s\t%u\t%s\t%d\t%d\t%s\n",
+                                    row.code, row.modifiers, host_action_name(row.action),
+                                    row.repeats ? 1 : 0, row.held ? 1 : 0, keys);
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof rows - used) break;
         used += static_cast<std::size_t>(n);
     }

@@ -41,6 +41,16 @@ EMSCRIPTEN_KEEPALIVE void web_step(int frames) {
     player_follow();
 }
 
+// 1 plays the show backwards at the pace, 0 goes forward again.
+EMSCRIPTEN_KEEPALIVE void web_play_backwards(int on) {
+    player_play_backwards(on != 0, web_now_us());
+    player_follow();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_backwards() {
+    return player_playing_backwards() ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void web_restart() {
     player_restart(held_now());
     player_follow();
@@ -59,10 +69,17 @@ EMSCRIPTEN_KEEPALIVE void web_pace_step(int direction) {
 }
 
 // The player's part of the host key in row `index` of the table (web_host_keys' order), for a
-// row the page has no control of its own for.
+// row the page has no control of its own for, and for a held row.
 EMSCRIPTEN_KEEPALIVE void web_host_key_act(uint32_t index) {
     if (index >= host_key_count) return;
     player_host_action(host_keys[index].action, web_now_us(), held_now());
+    player_follow();
+}
+
+// The release of the host key in row `index`: a held row's action ends there.
+EMSCRIPTEN_KEEPALIVE void web_host_key_release(uint32_t index) {
+    if (index >= host_key_count) return;
+    player_host_key_up(host_keys[index], web_now_us());
     player_follow();
 }
 

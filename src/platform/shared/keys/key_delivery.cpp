@@ -68,3 +68,11 @@ void key_delivery_rewind() {
     next_event = 0;
     queued_count = 0;
 }
+
+void key_delivery_resume(KeyboardHandler handler, uint32_t frames) {
+    attached = handler;
+    queued_count = 0;
+    const KeyScript script = host_key_script();
+    next_event = 0;
+    while (next_event < script.count && script.events[next_event].frame < frames) ++next_event;
+}

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/keyboard_source.h"
+
 // Room for live key bytes between two deliveries; a longer wait loses the newest, as a keyboard's
 // buffer would.
 inline constexpr uint32_t kKeyQueueBytes = 1024;
@@ -27,6 +29,10 @@ bool key_delivery_next_event();
 
 // Delivers the queued live bytes now.
 void key_delivery_queued();
+
+// Goes on from a run's earlier point: `handler` attached, the script's events due after fewer
+// than `frames` presents counted as delivered, the rest still to come, the queue empty.
+void key_delivery_resume(KeyboardHandler handler, uint32_t frames);
 
 // Back to a fresh process's state: no handler, the script from its first event, the queue empty.
 void key_delivery_rewind();

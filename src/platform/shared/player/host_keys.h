@@ -1,7 +1,8 @@
 // The player's keys, one table for every interactive host (the window reads it by its keys'
 // USB HID usages, the page by KeyboardEvent.code), and the help generated from it. A host key is
 // a key pressed with exactly the modifiers of its row (Ctrl, Alt, Shift; never with the system's
-// Meta key), and neither its press nor its release reaches the show.
+// Meta key), and neither its press nor its release reaches the show; the release goes to the
+// player instead, which ends a held row's action there.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@ enum class HostAction : uint8_t {
     taps,
     overlay,
     help,
+    backwards,   // while the key is held
     screenshot,  // the host's own
     fullscreen,  // the host's own
 };
@@ -33,6 +35,7 @@ struct HostKey {
     uint8_t modifiers;
     HostAction action;
     bool repeats;       // a held key acts again at every typematic repeat
+    bool held;          // the action lasts while the key is held: its release ends it
     const char* label;  // the key in the help ("Right"); null: the row is not in the help
     const char* help;   // what it does, for the help
 };
@@ -45,5 +48,7 @@ extern const std::size_t host_key_count;
 const HostKey* host_key_find(const PcKey& key, uint8_t modifiers, bool meta);
 // The action's name, as the page names its controls ("pause", "next", ...).
 const char* host_action_name(HostAction action);
+// The keys of a row as the help names them ("Ctrl+Shift+Left"); "" for a row not in the help.
+void host_key_keys(const HostKey& row, char* out, std::size_t size);
 // The help rows, one a line: "<modifiers>+<key>\t<help>".
 const char* host_keys_help_rows();

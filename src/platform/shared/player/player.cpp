@@ -1,5 +1,6 @@
 #include "platform/shared/player/player.h"
 
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "platform/shared/host/show_reset.h"
 #include "platform/shared/keys/key_delivery.h"
 #include "platform/shared/music/music_kit.h"
+#include "platform/shared/player/checkpoints.h"
 #include "platform/shared/player/host_keys.h"
 
 namespace {
@@ -60,7 +62,29 @@ struct Player {
     bool help;
     char message[160];
     int64_t message_until_us;  // -1: from when it is first on show
+    // The run under way (inside player_run_show's call of the show).
+    bool in_run;
+    void (*rewind_host)();
+    // How the next run starts: afresh, or from a checkpoint (where the show takes up).
+    bool resume;
+    ResumeAt resume_at;
+    int32_t resume_step;
+    // The last run came to its end (Escape, or the end of the show): its shutdown is done and the
+    // host has stopped the music, so the next run starts afresh, start-up and music included.
+    bool run_finished;
+    // The fly-out's first present in this run, once the counter has passed 1000.
+    bool closing;
+    uint32_t closing_first;
+    // Playing backwards: a frame back at every pace tick; the pause to go back to after it.
+    bool backwards;
+    bool backwards_was_paused;
+    bool backwards_anchored;
+    int64_t backwards_next_us;
 };
+
+// A seek leaves the run under way at its next present and comes back here. Only the player's
+// own records and the show's are read after the jump; no frame left has anything to undo.
+std::jmp_buf leave_run;
 
 Player player = {};
 PlayerHost host = {};
@@ -160,6 +184,12 @@ bool record_event(uint32_t frame, const uint8_t* bytes, uint8_t count) {
     else
         recount_held();
     ++r.revision;
+    // Start-up's checkpoint has the events of frame 0 that were there at the handler's
+    // installation, not one recorded after it.
+    if (frame == 0)
+        checkpoints_clear();
+    else
+        checkpoints_drop_after(frame);
     return true;
 }
 
@@ -179,7 +209,10 @@ void record_full() {
 // The record as the seek's target leaves it (see player_seek).
 void cut_record(uint32_t target, const uint8_t physical[256]) {
     Record& r = player.record;
-    while (r.count > 0 && r.events[r.count - 1].frame >= target) --r.count;
+    while (r.count > 0 && r.events[r.count - 1].frame >= target) {
+        --r.count;
+        checkpoints_drop_after(r.events[r.count].frame);
+    }
     ++r.revision;
     recount_held();
     // A tap before the target is still to be read: the run sought reads it where this one would.
@@ -223,6 +256,50 @@ void append(char* out, std::size_t size, std::size_t* used, const char* text) {
     std::memcpy(out + *used, text, length);
     *used += length;
     out[*used] = '\0';
+}
+
+// Where the show is at the present just counted: its own pass, a step of the fly-in (the counter
+// runs 400 to 599 through it) or of the fly-out (the counter past 1000).
+void locate_present(ResumeAt* at, int32_t* step) {
+    if (frame_counter > 1000) {
+        if (!player.closing) {
+            player.closing = true;
+            player.closing_first = player.presents;
+        }
+        *at = ResumeAt::after_closing_step;
+        *step = static_cast<int32_t>(player.presents - player.closing_first);
+        return;
+    }
+    player.closing = false;
+    const bool opening = frame_counter >= 400 && frame_counter < 600;
+    *at = opening ? ResumeAt::after_opening_step : ResumeAt::after_pass;
+    *step = opening ? frame_counter - 400 : 0;
+}
+
+// Everything back for the next run of a seek: from the latest checkpoint before the frame sought,
+// or, with none, as a fresh process has it.
+void prepare_next_run(void (*rewind_host)()) {
+    const Checkpoint* from = player.run_finished ? nullptr : checkpoints_before(player.target);
+    player.run_finished = false;
+    if (from != nullptr && show_checkpoint_restore(from->state)) {
+        // Start-up has had the events of frame 0 (at the handler's installation).
+        key_delivery_resume(from->state.handler, from->presents > 0 ? from->presents : 1);
+        player.presents = from->presents;
+        player.resume = true;
+        player.resume_at = from->at;
+        player.resume_step = from->step;
+        player.closing = from->at == ResumeAt::after_closing_step;
+        player.closing_first = from->presents - static_cast<uint32_t>(from->step);
+    } else {
+        show_reset();
+        key_delivery_rewind();
+        player.presents = 0;
+        player.resume = false;
+        player.closing = false;
+    }
+    player.behind = false;
+    if (rewind_host != nullptr) rewind_host();
+    player.phase = Phase::replaying;
 }
 
 }  // namespace
@@ -271,6 +348,7 @@ bool player_start(const PlayerSettings& settings) {
 
 void player_stop() {
     if (player.started) music_kit_keep_across_runs(false);
+    checkpoints_clear();
     std::free(player.record.events);
     const uint32_t display_hz = player.display_hz;
     player = Player{};
@@ -280,26 +358,46 @@ void player_stop() {
 bool player_run_ended(void (*rewind_host)()) {
     if (player.phase != Phase::winding_down || player.ended) {
         player.phase = Phase::playing;
+        player.run_finished = true;
         return false;
     }
-    show_reset();
-    key_delivery_rewind();
-    if (rewind_host != nullptr) rewind_host();
-    player.presents = 0;
-    player.behind = false;
-    player.phase = Phase::replaying;
+    prepare_next_run(rewind_host);
     return true;
 }
 
 int player_run_show(void (*rewind_host)()) {
+    player.rewind_host = rewind_host;
+    if (setjmp(leave_run) != 0) {
+        player.in_run = false;
+        prepare_next_run(player.rewind_host);
+    }
     for (;;) {
-        const int status = demo_main();
-        if (!player_run_ended(rewind_host)) return status;
+        player.in_run = true;
+        int status;
+        if (player.resume) {
+            // The keys due after the checkpoint's present, as that present would have delivered.
+            key_delivery_frame(player.presents);
+            status = demo_resume(player.resume_at, player.resume_step);
+        } else {
+            // demo_main's two parts, with the checkpoint of start-up's end between them.
+            demo_start_up();
+            checkpoints_take(0, ResumeAt::before_first_pass, 0);
+            status = demo_resume(ResumeAt::before_first_pass, 0);
+        }
+        player.in_run = false;
+        if (!player_run_ended(player.rewind_host)) return status;
     }
 }
 
 PresentKind player_present() {
     ++player.presents;
+    if (player.phase == Phase::winding_down && player.in_run) std::longjmp(leave_run, 1);
+    if (player.phase != Phase::winding_down && player.in_run) {
+        ResumeAt at;
+        int32_t step;
+        locate_present(&at, &step);
+        checkpoints_take(player.presents, at, step);
+    }
     switch (player.phase) {
         case Phase::winding_down:
             // Held down at every present, so that nothing takes it back before the show looks.
@@ -338,11 +436,27 @@ uint32_t player_presents() {
 }
 
 void player_deliver() {
-    if (player.phase == Phase::playing) key_delivery_frame(player.presents);
+    if (player.phase != Phase::playing) return;
+    if (player.backwards && player.presents > 1) {
+        // The frame shown has had its time: the one before it comes next.
+        player_seek(player.presents - 1, player.held);
+        return;
+    }
+    key_delivery_frame(player.presents);
 }
 
 PaceStep player_pace(int64_t now_us, int64_t refresh_us) {
     if (player.fps == kPaceDisplay || player.presents == 0) return PaceStep{true, now_us};
+    if (player.backwards) {
+        // Every frame back is drawn, a frame's time after the last.
+        if (!player.backwards_anchored || now_us > player.backwards_next_us + kPaceLateLimitUs) {
+            player.backwards_next_us = now_us;
+            player.backwards_anchored = true;
+        }
+        const int64_t due = player.backwards_next_us;
+        player.backwards_next_us += pace_offset_us(1, player.fps);
+        return PaceStep{true, due};
+    }
     const uint64_t index = player.presents - 1;
     if (!player.anchored ||
         now_us > player.origin_us + pace_offset_us(index, player.fps) + kPaceLateLimitUs)
@@ -379,7 +493,29 @@ bool player_paused() {
 }
 
 bool player_holds_frame() {
-    return player.paused && player.steps == 0 && player.phase == Phase::playing;
+    // Backwards, the first frame stays until backwards play ends.
+    const bool holds = player.backwards ? player.presents <= 1 : player.paused && player.steps == 0;
+    return holds && player.phase == Phase::playing;
+}
+
+void player_play_backwards(bool on, int64_t now_us) {
+    if (on == player.backwards || (on && player.ended)) return;
+    player.backwards = on;
+    if (on) {
+        player.backwards_was_paused = player.paused;
+        player.paused = false;
+        player.steps = 0;
+        player.backwards_anchored = false;
+        return;
+    }
+    // Forward again from the frame on screen, the music moved to its time.
+    player.paused = player.backwards_was_paused;
+    player.music_moved = true;
+    anchor(player.presents, now_us + pace_offset_us(1, player.fps));
+}
+
+bool player_playing_backwards() {
+    return player.backwards;
 }
 
 void player_step(int32_t frames, const uint8_t physical[256]) {
@@ -508,11 +644,11 @@ bool player_write_record(std::FILE* file, const char* header) {
 }
 
 bool player_music_paused() {
-    return player.paused || player.phase != Phase::playing;
+    return player.paused || player.phase != Phase::playing || player.backwards;
 }
 
 bool player_take_music_position(double* seconds) {
-    if (!player.music_moved || player.phase != Phase::playing) return false;
+    if (!player.music_moved || player.phase != Phase::playing || player.backwards) return false;
     player.music_moved = false;
     const uint32_t shown = player.presents > 0 ? player.presents - 1 : 0;
     *seconds = static_cast<double>(shown) / effective_fps();
@@ -578,14 +714,23 @@ const char* player_help_text() {
     if (text[0] != '\0') return text;
     std::size_t used = 0;
     append(text, sizeof text, &used, "Host keys (they never reach the show)\n");
-    // The rows of the table, the keys in a column of their own.
-    const char* row = host_keys_help_rows();
+    // The rows of the table, the keys in a column of their own, as wide as the widest and two.
+    const char* rows = host_keys_help_rows();
+    int width = 0;
+    for (const char* row = rows; *row != '\0';) {
+        const char* tab = std::strchr(row, '\t');
+        const char* end = std::strchr(row, '\n');
+        if (tab == nullptr || end == nullptr) break;
+        if (tab - row + 2 > width) width = static_cast<int>(tab - row + 2);
+        row = end + 1;
+    }
+    const char* row = rows;
     while (*row != '\0') {
         const char* tab = std::strchr(row, '\t');
         const char* end = std::strchr(row, '\n');
         if (tab == nullptr || end == nullptr) break;
         char line[160];
-        std::snprintf(line, sizeof line, "%-14.*s%.*s\n", static_cast<int>(tab - row), row,
+        std::snprintf(line, sizeof line, "%-*.*s%.*s\n", width, static_cast<int>(tab - row), row,
                       static_cast<int>(end - tab - 1), tab + 1);
         append(text, sizeof text, &used, line);
         row = end + 1;
@@ -636,6 +781,9 @@ bool player_host_action(HostAction action, int64_t now_us, const uint8_t physica
         case HostAction::help:
             player_toggle_help();
             return true;
+        case HostAction::backwards:
+            player_play_backwards(true, now_us);
+            return true;
         case HostAction::none:
         case HostAction::screenshot:
         case HostAction::fullscreen:
@@ -650,6 +798,16 @@ const HostKey* player_host_key(const PcKey& key, uint8_t modifiers, bool meta, b
     if (row != nullptr && (!repeat || row->repeats))
         player_host_action(row->action, now_us, physical);
     return row;
+}
+
+void player_host_key_up(const HostKey& row, int64_t now_us) {
+    if (row.held && row.action == HostAction::backwards) player_play_backwards(false, now_us);
+}
+
+void player_host_keys_up(int64_t now_us) {
+    for (std::size_t i = 0; i < host_key_count; ++i) {
+        if (host_keys[i].held) player_host_key_up(host_keys[i], now_us);
+    }
 }
 
 // ---- The host's waits and presents ----

@@ -1,10 +1,13 @@
 // The player that the interactive hosts share (the window; the page): pace, pause and step,
-// seeking by running the show again unseen, the record of the keys the show received, --taps, and
-// the texts of the overlay, the help and the short messages, and the flows of the present, the
-// wait and the key poll. It is plain state and arithmetic over the show's own records: the host
-// supplies its input and output as a table of operations (events, drawing, waiting, sound,
-// console), and the player runs every rule of the protocol over them. The show stays one
-// straight program; a seek is a fresh run of it, presented unseen up to the frame asked for.
+// The player that the interactive hosts share (the window; the page): pace, pause and step,
+// seeking by going on unseen from the nearest checkpoint of the show's state, backwards play, the
+// record of the keys the show received, --taps, and the texts of the overlay, the help and the
+// short messages, and the flows of the present, the wait and the key poll. It is plain state and
+// arithmetic over the show's own records: the host supplies its input and output as a table of
+// operations (events, drawing, waiting, sound, console), and the player runs every rule of the
+// protocol over them. The show stays one straight program; a seek leaves the run at its next
+// present and goes on from the latest checkpoint before the frame asked for
+// (shared/player/checkpoints.h), unseen up to it; with none, from start-up.
 //
 // Frames are counted as three-capture counts them: "frame F" is the picture after F presents,
 // and a key event at frame F reaches the show after the F-th present. Every key the show receives
@@ -19,12 +22,15 @@
 //  - host_key_script(): return player_key_script().
 //  - vbe_frame_presented(): player_frame_presented(); clock_wait_ms(): player_wait_ms();
 //    keyboard_source_poll(): player_poll(). Nothing else: pace, pause, steps, the frame a seek
-//    lands on and the keys due are the player's.
+//    lands on and the keys due are the player's. When a seek has begun, player_frame_presented
+//    does not return but leaves the run, so nothing with a destructor may be alive around it.
 //  - events: a key with its modifiers goes to player_host_key() first (the host keys, one table
 //    for every host); the player's actions run there, the host's own (fullscreen, screenshot)
-//    come back. Every other key goes to player_key() (recorded and delivered, never sent
-//    directly); focus lost to player_release_held(); the window closed to player_viewer_closed().
-//    After any of them, player_follow(): the console and the music follow the player.
+//    come back. The release of a key whose press was a host key goes to player_host_key_up()
+//    (a held row, as backwards play, lasts until then). Every other key goes to player_key()
+//    (recorded and delivered, never sent directly); focus lost to player_release_held() and
+//    player_host_keys_up(); the window closed to player_viewer_closed(). After any of them,
+//    player_follow(): the console and the music follow the player.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -123,12 +129,16 @@ bool player_start(const PlayerSettings& settings);
 // Gives back the record's memory (the end of the program; the tests).
 void player_stop();
 
-// Runs demo_main, and again after every seek that wound the run down (player_run_ended between
-// two runs). Returns the exit status of the last run.
+// Runs demo_main, and again after every seek (player_run_ended between two runs): a seek leaves
+// the run under way at its next present (in the page: winds it down) and goes on through
+// demo_resume from the checkpoint it restored, or through demo_main from start-up. Returns the
+// exit status of the last run.
 int player_run_show(void (*rewind_host)());
-// After demo_main has returned: true when a seek wound the run down, once everything is back as
-// a fresh process has it for the next run (show_reset(), key_delivery_rewind() and the host's
-// own `rewind_host`, which may be null); false when the show has ended.
+// After demo_main has returned: true when a seek wound the run down, once everything is back for
+// the next run: the latest checkpoint before the frame sought restored (the key source put at its
+// present), or, with none, everything as a fresh process has it (show_reset(),
+// key_delivery_rewind()); then the host's own `rewind_host`, which may be null. False when the
+// show has ended.
 bool player_run_ended(void (*rewind_host)());
 
 enum class PresentKind : uint8_t {
@@ -147,7 +157,8 @@ uint32_t player_presents();
 // too). Nothing while hidden.
 void player_deliver();
 
-// When to show the frame just presented, and whether to draw it.
+// When to show the frame just presented, and whether to draw it. Backwards, every frame is drawn,
+// one a frame's time after the other.
 struct PaceStep {
     bool draw;       // false: a later frame is shown in the same refresh
     int64_t due_us;  // not before this time (now for a frame that is late)
@@ -183,6 +194,13 @@ void player_seek(uint32_t target, const uint8_t physical[256]);
 // True while the run is winding down or replaying: nothing is shown, nothing waits and nothing
 // is printed.
 bool player_hidden();
+// Plays the show backwards (on) at the current pace, every frame shown, the music standing still,
+// and holds the first frame when it gets there;
+// off goes forward again from the frame on screen (paused again if it was), the music moved to
+// its time. Each frame back is a seek, made when the frame before has been delivered
+// (player_deliver), so a host needs nothing more.
+void player_play_backwards(bool on, int64_t now_us);
+bool player_playing_backwards();
 
 // ---- Keys ----
 
@@ -192,8 +210,13 @@ bool player_hidden();
 // Null for every other key: it is the show's. `physical` as for player_step.
 const HostKey* player_host_key(const PcKey& key, uint8_t modifiers, bool meta, bool repeat,
                                int64_t now_us, const uint8_t physical[256]);
-// Runs the player's part of `action` (pause, steps, pace, taps, texts); false for the host's own.
+// Runs the player's part of `action` (pause, steps, pace, taps, texts, the start of backwards
+// play); false for the host's own.
 bool player_host_action(HostAction action, int64_t now_us, const uint8_t physical[256]);
+// The release of a key whose press found `row`: a held row's action ends (backwards play).
+void player_host_key_up(const HostKey& row, int64_t now_us);
+// Every held row's action ends, as if its key were let go (the keyboard's focus went elsewhere).
+void player_host_keys_up(int64_t now_us);
 
 // A show key's press (or typematic repeat) or release on the keyboard. Recorded at the frame on
 // screen and delivered with player_deliver, unless it changes nothing (a repeat or a release of
