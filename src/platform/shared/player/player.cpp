@@ -400,7 +400,8 @@ PresentKind player_present() {
     }
     switch (player.phase) {
         case Phase::winding_down:
-            // Held down at every present, so that nothing takes it back before the show looks.
+            // (Outside player_run_show, which leaves the run here instead.) Held down at every
+            // present, so that nothing takes it back before the show looks.
             key_delivery_send(&kEscape, 1);
             return PresentKind::hidden;
         case Phase::replaying:
@@ -938,8 +939,12 @@ void player_wait_ms(uint32_t milliseconds) {
 }
 
 void player_poll() {
-    player_show_behind();
-    host_idle();
+    // Nothing of the host's while a seek is under way: the framebuffer holds a frame of the runs
+    // it hides, perhaps half drawn, and no screenshot may take it.
+    if (!player_hidden()) {
+        player_show_behind();
+        host_idle();
+    }
     host_events(player_hidden() ? 0 : 10);
     player_follow();
     player_deliver();

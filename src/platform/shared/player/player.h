@@ -129,16 +129,17 @@ bool player_start(const PlayerSettings& settings);
 // Gives back the record's memory (the end of the program; the tests).
 void player_stop();
 
-// Runs demo_main, and again after every seek (player_run_ended between two runs): a seek leaves
-// the run under way at its next present (in the page: winds it down) and goes on through
-// demo_resume from the checkpoint it restored, or through demo_main from start-up. Returns the
-// exit status of the last run.
+// Runs the show, and again after every seek (player_run_ended between two runs): a seek leaves
+// the run under way at its next present (or where the run ends, if it ends first) and goes on
+// through demo_resume from the checkpoint it restored, or from start-up (demo_start_up, then
+// demo_resume from its end, which is demo_main). Returns the exit status of the last run.
 int player_run_show(void (*rewind_host)());
-// After demo_main has returned: true when a seek wound the run down, once everything is back for
-// the next run: the latest checkpoint before the frame sought restored (the key source put at its
-// present), or, with none, everything as a fresh process has it (show_reset(),
-// key_delivery_rewind()); then the host's own `rewind_host`, which may be null. False when the
-// show has ended.
+// After a run has returned: true when a seek wound it down, once everything is back for the next
+// run: the latest checkpoint before the frame sought restored (the key source put at its
+// present), or, with none or after a run that came to its end, everything as a fresh process has
+// it (show_reset(), key_delivery_rewind()); then the host's own `rewind_host`, which may be null.
+// False when the show has ended. A host whose show has ended calls it again after a seek (the
+// page), and runs the show again when it says true.
 bool player_run_ended(void (*rewind_host)());
 
 enum class PresentKind : uint8_t {
