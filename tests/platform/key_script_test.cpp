@@ -82,6 +82,38 @@ TEST(KeyScript, ShowKeyNamesAreTheirPcKeys) {
     }
 }
 
+// A name in any case is the key of that name: a user writes "ESC" or "M" as often as "esc".
+TEST(KeyScript, KeyNamesAreTakenInAnyCase) {
+    const struct {
+        const char* written;
+        const char* usual;
+    } cases[] = {
+        {"ESC", "esc"},
+        {"Esc", "esc"},
+        {"M", "m"},
+        {"N", "n"},
+        {"S", "s"},
+        {"P", "p"},
+        {"V", "v"},
+        {"R", "r"},
+        {"C", "c"},
+        {"PAUSE", "pause"},
+        {"Pause", "pause"},
+        {"E0:0x48", "e0:0x48"},
+        {"e0:0X4d", "e0:0x4d"},
+        {"0X1E", "0x1e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const Parsed usual = parse(std::string("5 press ") + c.usual + "\n");
+        const Parsed written = parse(std::string("5 press ") + c.written + "\n");
+        ASSERT_TRUE(usual.ok) << usual.error;
+        ASSERT_TRUE(written.ok) << written.error;
+        ASSERT_EQ(written.events.size(), 1u);
+        EXPECT_EQ(bytes(written.events[0]), bytes(usual.events[0]));
+    }
+}
+
 TEST(KeyScript, MalformedLinesAreRefusedWithTheirLineNumber) {
     const char* bad[] = {
         "x press esc",       "-1 press esc",
