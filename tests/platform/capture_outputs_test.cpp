@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -121,6 +122,21 @@ std::set<std::string> entries(const std::string& folder) {
     for (const auto& e : std::filesystem::directory_iterator(folder))
         names.insert(e.path().filename().string());
     return names;
+}
+
+// Every name below a folder (links not followed) with what it is: a file's bytes, a link's target.
+std::map<std::string, std::string> tree(const std::string& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().string().substr(folder.size());
+        if (e.is_symlink())
+            found[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            found[name] = read_text_file(e.path().string());
+        else
+            found[name] = "folder";
+    }
+    return found;
 }
 
 TEST(CaptureOutputs, PngFilesHoldTheRawFramesAtEveryScale) {
@@ -370,6 +386,50 @@ TEST(CaptureOutputs, OutputsAreCheckedBeforeTheShow) {
             EXPECT_EQ(read_text_file(dir.file(name)), "kept\n");
         }
         EXPECT_EQ(entries(dir.path()), made);
+    }
+}
+
+// Two names that are one file, one of them an output: the other would be overwritten (an output,
+// the key script, the show's own DATA files or its log). Refused before the show, in one line
+// naming both, and nothing is made or changed: by the file's identity where it exists, by where
+// it would be made where it does not.
+TEST(CaptureOutputs, AnOutputIsNeverAnotherOutputOrAnInput) {
+    struct Case {
+        const char* extra;
+        const char* message;  // the line after "three-capture: "
+        const char* setup = "";
+    };
+    const Case cases[] = {
+        {"--raw x --audio x", "--raw 'x' and --audio 'x' are one file"},
+        {"--raw x.mkv --video x.mkv", "--raw 'x.mkv' and --video 'x.mkv' are one file"},
+        {"--keys k.txt --raw k.txt", "--keys 'k.txt' and --raw 'k.txt' are one file"},
+        {"--keys k.txt --audio hard.txt", "--keys 'k.txt' and --audio 'hard.txt' are one file",
+         "ln k.txt hard.txt &&"},
+        {"--raw DATA/PIC/LOGO.BMP", "--raw 'DATA/PIC/LOGO.BMP' and the show's file"},
+        {"--audio DATA/three.xm", "--audio 'DATA/three.xm' and the show's file"},
+        {"--raw Error.log", "--raw 'Error.log' and the show's log 'Error.log' are one file"},
+        {"--raw error.log", "--raw 'error.log' and the show's log 'error.log' are one file",
+         "echo old log > error.log &&"},
+        {"--raw ./x --png x", "--raw './x' and --png 'x' are one file"},
+        {"--raw here/x --audio x", "--raw 'here/x' and --audio 'x' are one file",
+         "ln -s . here &&"},
+        {"--raw link --audio x", "--raw 'link' and --audio 'x' are one file", "ln -s x link &&"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const TempDir dir(false);
+        const std::string setup = "cd '" + dir.path() +
+                                  "' && cp -r '" THREE_DATA_DIR
+                                  "' DATA && echo '30 press esc' > k.txt && " +
+                                  std::string(c.setup) + " true";
+        ASSERT_EQ(std::system(setup.c_str()), 0);
+        const auto before = tree(dir.path());
+        const CaptureRun run = run_capture_in(dir.path(), "", false, "", c.extra);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err.rfind(std::string("three-capture: ") + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(tree(dir.path()) == before) << "something was made or changed";
     }
 }
 

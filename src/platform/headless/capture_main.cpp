@@ -13,6 +13,7 @@
 #include "platform/headless/capture_signals.h"
 #include "platform/headless/progress.h"
 #include "platform/openmpt/music_core.h"
+#include "platform/posix/output_names.h"
 #include "platform/shared/keys/key_script_file.h"
 
 namespace {
@@ -52,12 +53,25 @@ int main(int argc, char** argv) {
     }
     // The show's DATA: the folder asked for, else ./DATA, else the one built or installed with
     // the program; with none of them the show reports its files missing, as on a bare disk.
-    char data_dir[4096];
+    char data_dir[4096] = "";
     if (options.data != nullptr) {
         files_set_data_dir(options.data);
     } else if (files_find_data_dir(nullptr, data_dir, sizeof data_dir)) {
         files_set_data_dir(data_dir);
     }
+
+    // No output may be an input, the show's own file or another output: one would overwrite the
+    // other.
+    std::vector<NamedFile> names = {
+        {"--keys", options.keys != nullptr ? options.keys : ""},
+        {"--raw", options.raw != nullptr && std::string(options.raw) != "-" ? options.raw : ""},
+        {"--png", options.png_dir != nullptr ? options.png_dir : ""},
+        {"--video", options.video != nullptr ? options.video : ""},
+        {"--audio", options.audio != nullptr ? options.audio : ""},
+    };
+    add_show_files(options.data != nullptr ? options.data : data_dir, &names);
+    char clash[8960];
+    if (!names_are_distinct(names, clash, sizeof clash)) return refuse(clash);
 
     // Every output is made before the show starts, so that a bad one costs nothing; from here on
     // a signal removes whatever the capture made.

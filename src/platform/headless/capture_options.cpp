@@ -2,13 +2,13 @@
 #include "platform/headless/capture_options.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/data_folder.h"
 #include "three_version.h"
 
 namespace {
@@ -143,11 +143,8 @@ CommandLine read_capture_options(int argc, char** argv, CaptureOptions* options)
             return refuse("'%s': the video's name must end in .mkv (lossless) or .mp4 (H.264)",
                           options->video);
     }
-    if (options->data != nullptr) {
-        struct stat st;
-        if (stat(options->data, &st) != 0)
-            return refuse("--data '%s': no such folder", options->data);
-        if (!S_ISDIR(st.st_mode)) return refuse("--data '%s': not a folder", options->data);
-    }
+    char why[4352];
+    if (options->data != nullptr && !data_folder_usable(options->data, why, sizeof why))
+        return refuse("%s", why);
     return CommandLine::run;
 }

@@ -1,7 +1,8 @@
 // Writing a file so that it appears whole or not at all: everything goes to a temporary beside
 // the target (in the target's own directory, so that the rename stays on one file system), which
 // is renamed onto the target once complete and removed otherwise. The temporaries open now are
-// kept in a fixed process-wide table, so that a signal handler can remove them.
+// kept in a fixed process-wide table, so that a signal handler can remove them. A symbolic link
+// is followed: the file it points to is replaced, and the link stays a link.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,7 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
 
 // The temporary's name, for a program that writes it by name; "" when none is open.
 const char* atomic_write_temp_path(const AtomicWrite& write);
-// The name the temporary will take; "" when none is open.
+// The name the temporary will take (where a symbolic link points); "" when none is open.
 const char* atomic_write_target(const AtomicWrite& write);
 
 // Closes the temporary and renames it onto the target. False, with errno set, when writing,
@@ -36,5 +37,6 @@ bool atomic_write_commit(AtomicWrite* write);
 void atomic_write_abandon(AtomicWrite* write);
 
 // Removes every temporary open now, from any thread or a signal handler: it only calls unlink on
-// names stored beforehand.
+// names stored beforehand. A stop signal (stop_signals.h) never finds a temporary made but not
+// yet registered: one being made is waited for.
 void atomic_write_unlink_all();
