@@ -1,17 +1,23 @@
 #include "platform/shared/keys/key_script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/keyboard.h"
+#include "platform/shared/keys/key_script_file.h"
 #include "platform/shared/keys/pc_keys.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -252,6 +258,43 @@ TEST(KeyScript, EventsBeyondTheTableOrTheLimitAreRefused) {
     // The table for any length: never more than the limit.
     EXPECT_EQ(key_script_capacity(0), 1u);
     EXPECT_EQ(key_script_capacity(std::size_t{60} << 20), kKeyScriptMaxEvents);
+}
+
+// A key script that cannot be read says why: a folder, a device, a file over the limit.
+TEST(KeyScriptFile, WhatCannotBeReadSaysWhy) {
+    const TempDir dir(false);
+    std::filesystem::create_directory(dir.file("folder"));
+    write_text_file(dir.file("big.txt"), "");
+    std::filesystem::resize_file(dir.file("big.txt"), (std::uintmax_t{64} << 20) + 1);  // sparse
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir.file("missing.txt"), "No such file or directory"},
+        {dir.file("folder"), "Is a directory"},
+        {"/dev/zero", "not a regular file"},
+        {dir.file("big.txt"), "larger than the 64 MiB limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<KeyEvent> events;
+        std::string why;
+        EXPECT_FALSE(read_key_script_file(c.path.c_str(), &events, &why));
+        EXPECT_EQ(why, "cannot read key script '" + c.path + "': " + c.reason);
+    }
+}
+
+// A script in a named pipe is read once its writer is there, to its end.
+TEST(KeyScriptFile, APipeIsReadToItsEnd) {
+    const TempDir dir(false);
+    const std::string fifo = dir.file("keys");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { write_text_file(fifo, "3 press M\n4 release m\n"); });
+    std::vector<KeyEvent> events;
+    std::string why;
+    EXPECT_TRUE(read_key_script_file(fifo.c_str(), &events, &why)) << why;
+    writer.join();
+    EXPECT_EQ(events.size(), 2u);
 }
 
 }  // namespace
