@@ -21,6 +21,7 @@
 #include "support/capture_run.h"
 #include "support/png_reader.h"
 #include "support/show_texts.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -462,6 +463,39 @@ TEST(CaptureOutputs, AWriteThatFailsLeavesNothingUnderTheName) {
         ASSERT_GE(run.err.size(), line.size());
         EXPECT_EQ(run.err.substr(run.err.size() - line.size()), line) << run.err;
         EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"DATA", "Error.log"}));
+    }
+}
+
+// A full disk is told as such, for every output (ffmpeg's own words are looked at for the video),
+// and leaves nothing on it.
+TEST(CaptureOutputs, AFullDiskIsToldAsSuch) {
+    struct Case {
+        const char* output;
+        const char* name;
+        const char* message;
+        bool needs_ffmpeg = false;
+    };
+    const Case cases[] = {
+        {"--raw", "frames.rgb", "writing 'disk/frames.rgb' failed: No space left on device"},
+        {"--audio", "music.wav", "writing 'disk/music.wav' failed: No space left on device"},
+        {"--video", "show.mkv", "ffmpeg failed to encode 'disk/show.mkv': No space left on device",
+         true},
+        {"--video", "show.mp4", "ffmpeg failed to encode 'disk/show.mp4': No space left on device",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_ffmpeg && !have_ffmpeg()) continue;
+        const TempDir dir(false);
+        const SmallDisk disk(dir.file("disk"), 128);
+        if (!disk.made()) GTEST_SKIP() << "no small file system to fill (needs root and mount)";
+        const CaptureRun run = run_capture_in(dir.path(), "200 press esc\n", false, kLinkData,
+                                              std::string(c.output) + " disk/" + c.name);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string line = std::string("three-capture: ") + c.message + "\n";
+        ASSERT_GE(run.err.size(), line.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - line.size()), line) << run.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("disk")));
     }
 }
 

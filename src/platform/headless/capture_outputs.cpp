@@ -292,7 +292,7 @@ int outputs_finish() {
     if (video_name != nullptr) {
         if (video_lost || !sound_sent) {
             video_abandon();
-            std::snprintf(error, sizeof error, "ffmpeg failed to encode '%s'", video_name);
+            video_failure(error, sizeof error);
             fail(error);
             video_name = nullptr;
         } else if (!video_finish(error, sizeof error)) {
