@@ -26,6 +26,7 @@
 #include "platform/shared/display/frame_hash.h"
 #include "support/capture_run.h"
 #include "support/png_reader.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 #include "three_version.h"
 
@@ -389,6 +390,34 @@ finish
     ASSERT_EQ(replay_shots.size(), 1u);
     EXPECT_TRUE(same_frame(replay_shots[0], capture, replay_shots[0].frame))
         << "frame " << replay_shots[0].frame;
+}
+
+// A record that cannot be written as the run goes on (the disk is full) is told on standard error
+// and in the window, the file keeps the last whole record, and the run ends with status 1.
+TEST_F(WindowPlayer, ARecordOnAFullDiskIsToldAndTheRunFails) {
+    const SmallDisk disk(dir.file("disk"), 64);
+    if (!disk.made()) GTEST_SKIP() << "no small file system to fill (needs root and mount)";
+    const WindowRun run = drive(dir, R"(
+start --record disk/rec.txt
+sleep 0.3
+dd if=/dev/zero of=disk/filler bs=4096 2> /dev/null
+hold m 0.1
+sleep 1.5
+hold Escape 0.3
+finish
+)");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string line = "three: cannot write the record '" + dir.file("disk/rec.txt") +
+                             "': No space left on device\n";
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    const std::string record = read_text_file(dir.file("disk/rec.txt"));
+    EXPECT_EQ(record.rfind("# three ", 0), 0u) << record;
+    EXPECT_EQ(events_of(record), "") << "the last whole record, from before the disk was full";
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("disk")))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"filler", "rec.txt"})) << "a temporary was left";
 }
 
 // The overlay and the help are drawn over the picture in the window, never into the frames:
