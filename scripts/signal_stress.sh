@@ -7,7 +7,7 @@
 # usage: scripts/signal_stress.sh [SIGNALS] [BUILD]
 #   SIGNALS (default 1000) counts the signals that reached a running program (a trial whose
 #   program had ended first is run again); BUILD (default build) holds three-capture, three and
-#   DATA. JOBS (default 6) trials run at once.
+#   DATA. JOBS (default 6) trials run at once; KINDS (say "png record") takes some outputs only.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,6 +21,7 @@ window="$build/three"
 kinds=(raw png audio)
 command -v ffmpeg > /dev/null && kinds+=(mkv mp4)
 [ -x "$window" ] && kinds+=(record)
+[ -z "${KINDS:-}" ] || read -r -a kinds <<< "$KINDS"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/three-signal-stress.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

@@ -390,6 +390,44 @@ TEST(CaptureOutputs, OutputsAreCheckedBeforeTheShow) {
     }
 }
 
+// An output named by a symbolic link is written into the file the link points to (a new one, or
+// one from before), and the link stays a link.
+TEST(CaptureOutputs, AnOutputThroughALinkKeepsTheLink) {
+    struct Case {
+        const char* output;
+        const char* target;  // the link's, from the test's folder
+        bool needs_ffmpeg = false;
+    };
+    const Case cases[] = {
+        {"--raw", "kept/frames.rgb"},
+        {"--audio", "kept/music.wav"},
+        {"--raw", "new/frames.rgb"},
+        {"--video", "kept/show.mkv", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " " + c.target);
+        if (c.needs_ffmpeg && !have_ffmpeg()) continue;
+        const TempDir dir(false);
+        std::filesystem::create_directory(dir.file("kept"));
+        std::filesystem::create_directory(dir.file("new"));
+        write_text_file(dir.file("kept/frames.rgb"), "earlier");
+        write_text_file(dir.file("kept/music.wav"), "earlier");
+        write_text_file(dir.file("kept/show.mkv"), "earlier");
+        // A video's container goes by the name given.
+        const std::string link = c.needs_ffmpeg ? "link.mkv" : "link";
+        std::filesystem::create_symlink(c.target, dir.file(link));
+        const CaptureRun run = run_capture_in(dir.path(), kShortScript, false, kLinkData,
+                                              std::string(c.output) + " " + link);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link)));
+        EXPECT_EQ(std::filesystem::read_symlink(dir.file(link)), c.target);
+        EXPECT_GT(std::filesystem::file_size(dir.file(c.target)), 1000u);
+        const std::string folder = std::string(c.target).substr(0, 4);
+        EXPECT_EQ(entries(dir.file(folder)).size(), folder == "kept" ? 3u : 1u)
+            << "a temporary was left";
+    }
+}
+
 // Two names that are one file, one of them an output: the other would be overwritten (an output,
 // the key script, the show's own DATA files or its log). Refused before the show, in one line
 // naming both, and nothing is made or changed: by the file's identity where it exists, by where
