@@ -1,12 +1,15 @@
 #include "platform/shared/keys/key_script.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -260,10 +263,19 @@ TEST(KeyScript, EventsBeyondTheTableOrTheLimitAreRefused) {
     EXPECT_EQ(key_script_capacity(std::size_t{60} << 20), kKeyScriptMaxEvents);
 }
 
-// A key script that cannot be read says why: a folder, a device, a file over the limit.
+// A key script that cannot be read says why: a folder, a socket, a file or a device over the
+// limit.
 TEST(KeyScriptFile, WhatCannotBeReadSaysWhy) {
     const TempDir dir(false);
     std::filesystem::create_directory(dir.file("folder"));
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = dir.file("socket");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     write_text_file(dir.file("big.txt"), "");
     std::filesystem::resize_file(dir.file("big.txt"), (std::uintmax_t{64} << 20) + 1);  // sparse
     const struct {
@@ -272,8 +284,9 @@ TEST(KeyScriptFile, WhatCannotBeReadSaysWhy) {
     } cases[] = {
         {dir.file("missing.txt"), "No such file or directory"},
         {dir.file("folder"), "Is a directory"},
-        {"/dev/zero", "not a regular file"},
+        {socket_path, "not a regular file"},
         {dir.file("big.txt"), "larger than the 64 MiB limit"},
+        {"/dev/zero", "larger than the 64 MiB limit"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -282,10 +295,12 @@ TEST(KeyScriptFile, WhatCannotBeReadSaysWhy) {
         EXPECT_FALSE(read_key_script_file(c.path.c_str(), &events, &why));
         EXPECT_EQ(why, "cannot read key script '" + c.path + "': " + c.reason);
     }
+    close(sock);
 }
 
-// A script in a named pipe is read once its writer is there, to its end.
-TEST(KeyScriptFile, APipeIsReadToItsEnd) {
+// A script in a named pipe is read once its writer is there, to its end; a device as well (an
+// empty script from /dev/null).
+TEST(KeyScriptFile, APipeOrADeviceIsReadToItsEnd) {
     const TempDir dir(false);
     const std::string fifo = dir.file("keys");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -295,6 +310,8 @@ TEST(KeyScriptFile, APipeIsReadToItsEnd) {
     EXPECT_TRUE(read_key_script_file(fifo.c_str(), &events, &why)) << why;
     writer.join();
     EXPECT_EQ(events.size(), 2u);
+    EXPECT_TRUE(read_key_script_file("/dev/null", &events, &why)) << why;
+    EXPECT_TRUE(events.empty());
 }
 
 }  // namespace

@@ -24,8 +24,12 @@ bool cannot_read(const char* path, const char* reason, std::string* why) {
 }  // namespace
 
 bool read_key_script_file(const char* path, std::vector<KeyEvent>* events, std::string* why) {
-    // Opened without waiting (a named pipe without its writer, a device), to be looked at first.
+    // Opened without waiting (a named pipe without its writer), to be looked at first: a folder or
+    // a socket is refused, a file over the limit too; a pipe or a device is read to its end.
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat named;
+    if (fd < 0 && stat(path, &named) == 0 && S_ISSOCK(named.st_mode))
+        return cannot_read(path, "not a regular file", why);  // sockets do not open
     if (fd < 0) return cannot_read(path, std::strerror(errno), why);
     struct stat st;
     const char* refused = nullptr;
@@ -35,7 +39,7 @@ bool read_key_script_file(const char* path, std::vector<KeyEvent>* events, std::
         refused = std::strerror(errno);
     else if (S_ISDIR(st.st_mode))
         refused = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+    else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
         refused = "not a regular file";
     else if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kLimit)
         refused = too_large;
@@ -49,6 +53,8 @@ bool read_key_script_file(const char* path, std::vector<KeyEvent>* events, std::
         close(fd);
         f = std::fopen(path, "rb");
     } else {
+        // A device (/dev/null, a terminal) is read as it comes too, up to the limit.
+        if (S_ISCHR(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         f = fdopen(fd, "rb");
         if (f == nullptr) close(fd);
     }
