@@ -124,6 +124,25 @@ TEST(AtomicWrite, TableOfOpenTemporariesAndUnlinkAll) {
     EXPECT_EQ(listing(), (std::set<std::string>{"done.txt"}));
 }
 
+// A temporary given a new name never replaces a file: a name that is there is refused and the
+// temporary kept for the next one, which then holds the whole file, and no temporary is left.
+TEST(AtomicWrite, ANewNameNeverReplacesAFile) {
+    TempDir dir;
+    write_text_file("shot-1.png", "earlier");
+    AtomicWrite w;
+    ASSERT_TRUE(atomic_write_begin(&w, ".shot", ""));
+    ASSERT_TRUE(write_text(&w, "picture"));
+    errno = 0;
+    EXPECT_FALSE(atomic_write_commit_new(&w, "shot-1.png"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_text_file("shot-1.png"), "earlier");
+    EXPECT_EQ(listing().size(), 2u) << "the temporary is kept for another name";
+    ASSERT_TRUE(atomic_write_commit_new(&w, "shot-2.png"));
+    EXPECT_EQ(read_text_file("shot-2.png"), "picture");
+    EXPECT_EQ(listing(), (std::set<std::string>{"shot-1.png", "shot-2.png"}));
+    EXPECT_EQ(w.slot, -1);
+}
+
 // Through a symbolic link (or a chain of them, or one to a name not made yet) the file it points
 // to is written, with its temporary beside that file: the link stays a link.
 TEST(AtomicWrite, ALinkIsFollowedAndStaysALink) {

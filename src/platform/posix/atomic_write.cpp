@@ -1,5 +1,6 @@
 #include "platform/posix/atomic_write.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -121,6 +122,37 @@ bool atomic_write_commit(AtomicWrite* write) {
     const Entry& entry = entries[write->slot];
     if (code == 0 && std::rename(entry.temp, entry.target) != 0) code = errno;
     release(write, code != 0);
+    errno = code;
+    return code == 0;
+}
+
+bool atomic_write_commit_new(AtomicWrite* write, const char* name) {
+    if (write->slot < 0) {
+        errno = EBADF;
+        return false;
+    }
+    int code = 0;
+    if (write->file != nullptr) {
+        const bool written = std::ferror(write->file) == 0;
+        errno = 0;
+        if (std::fclose(write->file) != 0 || !written) code = errno != 0 ? errno : EIO;
+        write->file = nullptr;
+    }
+    const Entry& entry = entries[write->slot];
+    if (code == 0 && link(entry.temp, name) != 0) {
+        code = errno;
+        if (code == EPERM || code == ENOTSUP || code == EOPNOTSUPP) {
+            const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            code = fd < 0 ? errno : std::rename(entry.temp, name) != 0 ? errno : 0;
+            if (fd >= 0) close(fd);
+            if (fd >= 0 && code != 0) unlink(name);
+        }
+        if (code == EEXIST) {
+            errno = code;
+            return false;
+        }
+    }
+    release(write, true);
     errno = code;
     return code == 0;
 }

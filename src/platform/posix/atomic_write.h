@@ -33,6 +33,13 @@ const char* atomic_write_target(const AtomicWrite& write);
 // closing or renaming failed: the temporary is removed then and the target left as it was.
 bool atomic_write_commit(AtomicWrite* write);
 
+// Closes the temporary (once) and gives it `name` only if nothing has that name yet (a hard link,
+// then the temporary removed): for numbered files that never replace one. False with errno set:
+// EEXIST keeps the temporary, for another name; any other failure removes it. Where the file
+// system has no hard links, the name is taken by a new empty file and the temporary renamed
+// onto it.
+bool atomic_write_commit_new(AtomicWrite* write, const char* name);
+
 // Closes and removes the temporary; the target is left as it was. Nothing when none is open.
 void atomic_write_abandon(AtomicWrite* write);
 
