@@ -453,6 +453,9 @@ TEST(CaptureOutputs, AnOutputIsNeverAnotherOutputOrAnInput) {
         {"--raw here/x --audio x", "--raw 'here/x' and --audio 'x' are one file",
          "ln -s . here &&"},
         {"--raw link --audio x", "--raw 'link' and --audio 'x' are one file", "ln -s x link &&"},
+        {"--png png --keys png/frame_00001.png",
+         "--keys 'png/frame_00001.png' is a frame that --png 'png' writes",
+         "mkdir png && echo '30 press esc' > png/frame_00001.png &&"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
