@@ -7,15 +7,18 @@ action=${1:-run}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 
-packages=(cmake make g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev)
-# The tests also build and check the web page (emscripten, a headless browser and Node.js) and
-# the install and the Debian package (desktop-file-utils, man-db, dpkg-dev, lintian).
-test_packages=(emscripten chromium desktop-file-utils man-db dpkg-dev lintian)
+# What building and running the show needs: a compiler, CMake, and the libraries it links.
+run_packages=(cmake make g++ pkg-config libsdl2-dev libopenmpt-dev zlib1g-dev)
+# What only the tests need: GoogleTest and Google Benchmark, a virtual X display driven by
+# xdotool, ffmpeg for the videos, clang for its build and the fuzzers, emscripten, a headless
+# browser and Node.js for the web page, and the tools that check the install and the Debian
+# package (desktop-file-utils, man-db, dpkg-dev, lintian).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool ffmpeg clang
+               libclang-rt-14-dev emscripten chromium desktop-file-utils man-db dpkg-dev lintian)
 
 install_missing() {
     local missing=()
-    local wanted=("${packages[@]}" "$@")
+    local wanted=("${run_packages[@]}" "$@")
     for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
@@ -27,11 +30,21 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# usage: build_all ON|OFF: whether a warning in the program's own sources fails the build (the
-# tests insist; a user's build with another compiler should not).
+# usage: build_all: the whole tree, tests and benchmarks included. A warning in the program's own
+# sources fails it (the tests insist).
 build_all() {
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHREE_WERROR="$1" >/dev/null
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHREE_WERROR=ON \
+        -DTHREE_WITH_TESTS=ON -DTHREE_WITH_BENCHMARKS=ON >/dev/null
     cmake --build "$build" -j"$(nproc)"
+}
+
+# usage: build_to_run: the window program and the generated DATA only, in the same folder (a
+# later test run builds the rest there). A warning does not fail it: a user's compiler may warn
+# where ours does not.
+build_to_run() {
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHREE_WERROR=OFF \
+        -DTHREE_WITH_TESTS=OFF -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target three datagen_data
 }
 
 # Each step of the tests runs with TMPDIR set to a fresh folder of its own (under the caller's
@@ -124,9 +137,17 @@ run_dir() {
 case "$action" in
     run)
         install_missing
-        build_all OFF
+        build_to_run
         cd "$(run_dir)"
-        exec "$build/three"
+        if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+            exec "$build/three"
+        fi
+        # Without a display the show runs through unseen, as on a PC without a VBE 2.0 card, and
+        # ends after its 2-second pause; that is no quick start, so it says so and fails.
+        "$build/three" || exit
+        echo "quick.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the show ran" \
+            "without a window; run this in a desktop session to see it" >&2
+        exit 1
         ;;
     test)
         if command -v npm >/dev/null 2>&1; then
@@ -134,7 +155,7 @@ case "$action" in
         else
             install_missing "${test_packages[@]}" nodejs npm
         fi
-        build_all ON
+        build_all
         tmp_before=$(mktemp "${TMPDIR:-/tmp}/three-quick-listing.XXXXXX")
         tmp_entries > "$tmp_before"
         in_fresh_tmpdir ctest-release run_ctest "$build"
