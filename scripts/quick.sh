@@ -145,6 +145,8 @@ case "$action" in
         # Without a display the show runs through unseen, as on a PC without a VBE 2.0 card, and
         # ends after its 2-second pause; that is no quick start, so it says so and fails.
         "$build/three" || exit
+        # The show's last line on standard error has no line end of its own.
+        echo >&2
         echo "quick.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the show ran" \
             "without a window; run this in a desktop session to see it" >&2
         exit 1
