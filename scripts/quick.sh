@@ -73,10 +73,13 @@ run_ctest() {
     (cd "$1" && ctest --output-on-failure -j"$(nproc)")
 }
 
-# The entries of /tmp and of its X socket folder, one a line, sorted.
+# The entries of /tmp and of its X socket folder, one a line, sorted. A fresh machine has no X
+# socket folder until the first X server starts.
 tmp_entries() {
-    (cd /tmp && find . -mindepth 1 -maxdepth 1 && find ./.X11-unix -mindepth 1 -maxdepth 1 2>/dev/null) |
-        sort
+    (
+        cd /tmp && find . -mindepth 1 -maxdepth 1
+        if [ -d .X11-unix ]; then find ./.X11-unix -mindepth 1 -maxdepth 1; fi
+    ) | sort
 }
 
 # Whether a new entry of /tmp is one the tests made: the names of the tests' own folders, the
