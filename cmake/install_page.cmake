@@ -12,9 +12,11 @@ foreach(kind DOCDIR DATADIR)
         set(THREE_INSTALLED_${kind} "${CMAKE_INSTALL_PREFIX}/${THREE_PAGE_${kind}}")
     endif()
     cmake_path(NORMAL_PATH THREE_INSTALLED_${kind})
-    # The page's own font changes use backslashes, and a hyphen in a path is a minus sign to
-    # troff unless escaped.
+    # For troff: a hyphen in a path is a minus sign unless escaped; the path may break after any
+    # slash (a long prefix fits no line) but is never hyphenated.
     string(REPLACE "-" "\\-" THREE_INSTALLED_${kind} "${THREE_INSTALLED_${kind}}")
+    string(REPLACE "/" "/\\:" THREE_INSTALLED_${kind} "${THREE_INSTALLED_${kind}}")
+    set(THREE_INSTALLED_${kind} "\\%${THREE_INSTALLED_${kind}}")
 endforeach()
 cmake_path(GET THREE_PAGE_SOURCE STEM LAST_ONLY page)
 file(MAKE_DIRECTORY "${THREE_PAGE_WORK}")

@@ -84,12 +84,12 @@ for size in "${icon_sizes[@]}"; do
 done
 
 # The manual pages of the tree rooted at `1` (`2` names it in messages) name the README and the
-# DATA under the prefix `3` that tree was installed for (their text rendered in ASCII, on lines
-# long enough that no path is broken).
+# DATA under the prefix `3` that tree was installed for (in their source, without the escapes of
+# a hyphen, a break point and a word not to hyphenate).
 check_page_paths() {
     local root=$1 label=$2 page text path
     for page in share/man/man6/three.6.gz share/man/man1/three-capture.1.gz; do
-        text=$(LC_ALL=C MANWIDTH=250 man -l "$root/$page" 2> /dev/null)
+        text=$(gzip -dc "$root/$page" | sed -e 's/\\-/-/g' -e 's/\\://g' -e 's/\\%//g')
         for path in "$3/share/doc/three/README.md" "$3/share/three/DATA"; do
             grep -qF "$path" <<< "$text" || fail "$label: $page does not name $path"
         done

@@ -109,6 +109,12 @@ made_by_the_tests() {
 # suite, still at work.
 check_tmp_against() {
     local entry waited=0 ours=() others=()
+    # The first X server on a machine makes /tmp/.X11-unix (on a booted system the boot does);
+    # one that the tests' virtual displays made goes again once no server has a socket in it.
+    if ! grep -qx './.X11-unix' "$1" && [ -d /tmp/.X11-unix ] &&
+        [ -z "$(ls -A /tmp/.X11-unix)" ]; then
+        rmdir /tmp/.X11-unix 2>/dev/null || true
+    fi
     while IFS= read -r entry; do
         if made_by_the_tests "$entry"; then
             while [ -e "/tmp/${entry#./}" ] && [ "$waited" -lt 30 ]; do
