@@ -89,7 +89,7 @@ tmp_entries() {
 # the others can only come from something that ignored it.
 made_by_the_tests() {
     case "$1" in
-        ./three-*.*-??????|./three-fuzz-*|./three-web-capture-*|./three-sdl-smoke.*|./three-quick-*|./xvfb-run.*)
+        ./three-*.*-??????|./three-fuzz-*|./three-web-capture-*|./three-web-browser-*|./three-sdl-smoke.*|./three-quick-*|./xvfb-run.*)
             return 0 ;;
         ./gtest_captured_stream.*)
             return 0 ;;
