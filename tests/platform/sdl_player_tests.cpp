@@ -143,12 +143,15 @@ struct WindowRun {
     std::string out, err, errors;
 };
 
-// Runs a driver script in the folder `dir` on the virtual display.
+// Runs a driver script in the folder `dir` on the virtual display. The folder is also the home
+// and the place of every cache and setting the libraries under SDL might keep.
 WindowRun drive(const TempDir& dir, const std::string& body, const std::string& environment = "") {
     write_text_file(dir.file("driver.sh"), std::string(kDriverPrelude) + body);
-    const std::string command = "cd '" + dir.path() + "' && env DISPLAY='" +
-                                VirtualDisplay::display() + "' THREE='" + THREE_WINDOW_PATH + "' " +
-                                environment + " sh driver.sh > driver-out.txt 2>&1";
+    const std::string command =
+        "cd '" + dir.path() + "' && env DISPLAY='" + VirtualDisplay::display() + "' THREE='" +
+        THREE_WINDOW_PATH + "' HOME='" + dir.path() + "' XDG_CACHE_HOME='" + dir.path() +
+        "/.cache' XDG_CONFIG_HOME='" + dir.path() + "/.config' MESA_SHADER_CACHE_DISABLE=true " +
+        environment + " sh driver.sh > driver-out.txt 2>&1";
     std::system(command.c_str());
     WindowRun run;
     const std::string status = read_text_file(dir.file("status.txt"));
@@ -717,6 +720,48 @@ TEST(WindowCommandLine, RecordOntoADeviceAPipeALinkOrAFolder) {
                                       "link", "out.txt",   "stopped.txt", "target.txt", "pipe"};
     if (device != "/dev/null") expected.insert("null-device");
     EXPECT_EQ(names, expected) << "a temporary was left";
+}
+
+// Where no session is (no runtime folder: a container, a CI machine), the sound set-up makes
+// nothing: no folder under TMPDIR and nothing in the home (the PulseAudio client, left to look
+// for a server, makes both). A driver the user names is still the one used.
+TEST(WindowCommandLine, SoundSetUpWithoutASessionLeavesNothing) {
+    struct Case {
+        const char* name;
+        const char* environment;
+        bool plays_to_file;
+    };
+    const Case cases[] = {
+        {"SDL's own choice", "", false},
+        {"the disk driver named", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=../audio.raw", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir(false);
+        std::filesystem::create_directories(dir.file("home"));
+        std::filesystem::create_directories(dir.file("tmp"));
+        const std::string command =
+            "cd '" + dir.path() + "/home' && env -u DISPLAY -u WAYLAND_DISPLAY -u " +
+            "XDG_RUNTIME_DIR -u PULSE_SERVER -u PULSE_RUNTIME_PATH -u SDL_AUDIODRIVER -u " +
+            "XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME='" + dir.path() + "/home' TMPDIR='" +
+            dir.path() + "/tmp' " + c.environment + " '" + THREE_WINDOW_PATH + "' --data '" +
+            THREE_DATA_DIR + "/..' > ../out.txt 2> ../err.txt < /dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << read_text_file(dir.file("err.txt"));
+        std::string left;
+        for (const char* folder : {"tmp", "home"})
+            for (const auto& entry :
+                 std::filesystem::recursive_directory_iterator(dir.file(folder)))
+                if (entry.path().filename() != "Error.log")
+                    left += " " + entry.path().string().substr(dir.path().size() + 1);
+        EXPECT_EQ(left, "");
+        if (c.plays_to_file) {
+            std::error_code error;
+            EXPECT_GT(std::filesystem::file_size(dir.file("audio.raw"), error), 0u)
+                << "the named driver did not play";
+        }
+    }
 }
 
 }  // namespace
