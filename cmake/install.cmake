@@ -60,29 +60,35 @@ string(REPLACE "\n" "\n " licence " ${licence}")
 set(THREE_LICENSE_TEXT "${licence}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${THREE_PACKAGING_DIR}/copyright @ONLY)
 
-set(THREE_PAGES three-capture.1 changelog)
-if(TARGET three)
-    list(APPEND THREE_PAGES three.6)
-endif()
 find_program(THREE_GZIP gzip REQUIRED)
-set(THREE_COMPRESSED)
-foreach(page IN LISTS THREE_PAGES)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/${page}.in ${THREE_PACKAGING_DIR}/${page} @ONLY)
-    add_custom_command(
-        OUTPUT ${THREE_PACKAGING_DIR}/${page}.gz
-        COMMAND ${THREE_GZIP} -9nkf ${THREE_PACKAGING_DIR}/${page}
-        DEPENDS ${THREE_PACKAGING_DIR}/${page}
-        VERBATIM)
-    list(APPEND THREE_COMPRESSED ${THREE_PACKAGING_DIR}/${page}.gz)
-endforeach()
-add_custom_target(three_pages ALL DEPENDS ${THREE_COMPRESSED})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${THREE_PACKAGING_DIR}/changelog @ONLY)
+add_custom_command(
+    OUTPUT ${THREE_PACKAGING_DIR}/changelog.gz
+    COMMAND ${THREE_GZIP} -9nkf ${THREE_PACKAGING_DIR}/changelog
+    DEPENDS ${THREE_PACKAGING_DIR}/changelog
+    VERBATIM)
+add_custom_target(three_changelog ALL DEPENDS ${THREE_PACKAGING_DIR}/changelog.gz)
+
+# A manual page, made when it is installed (cmake/install_page.cmake): it names the README and
+# the DATA under the prefix of that install, which `cmake --install --prefix` may change.
+function(three_install_page page section)
+    install(CODE "
+        set(THREE_PAGE_SOURCE [[${PROJECT_SOURCE_DIR}/packaging/${page}.${section}.in]])
+        set(THREE_PAGE_WORK [[${THREE_PACKAGING_DIR}/installed]])
+        set(THREE_PAGE_DESTINATION [[${CMAKE_INSTALL_MANDIR}/man${section}]])
+        set(THREE_PAGE_DOCDIR [[${CMAKE_INSTALL_DOCDIR}]])
+        set(THREE_PAGE_DATADIR [[${CMAKE_INSTALL_DATADIR}/three/DATA]])
+        set(THREE_GZIP [[${THREE_GZIP}]])
+        set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+        include([[${PROJECT_SOURCE_DIR}/cmake/install_page.cmake]])")
+endfunction()
 
 # --- The rules.
 install(TARGETS three-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${THREE_PACKAGING_DIR}/three-capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+three_install_page(three-capture 1)
 if(TARGET three)
     install(TARGETS three RUNTIME DESTINATION ${THREE_INSTALL_GAMESDIR})
-    install(FILES ${THREE_PACKAGING_DIR}/three.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    three_install_page(three 6)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/three.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     if(TARGET three_icons)

@@ -83,6 +83,19 @@ for size in "${icon_sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/three.png")
 done
 
+# The manual pages of the tree rooted at `1` (`2` names it in messages) name the README and the
+# DATA under the prefix `3` that tree was installed for (in their source, without the escapes of
+# a hyphen, a break point and a word not to hyphenate).
+check_page_paths() {
+    local root=$1 label=$2 page text path
+    for page in share/man/man6/three.6.gz share/man/man1/three-capture.1.gz; do
+        text=$(gzip -dc "$root/$page" | sed -e 's/\\-/-/g' -e 's/\\://g' -e 's/\\%//g')
+        for path in "$3/share/doc/three/README.md" "$3/share/three/DATA"; do
+            grep -qF "$path" <<< "$text" || fail "$label: $page does not name $path"
+        done
+    done
+}
+
 # --- 1. cmake --install into a scratch prefix.
 prefix="$scratch/prefix"
 if ! cmake --install "$build" --prefix "$prefix" > "$scratch/install.log" 2>&1; then
@@ -113,6 +126,7 @@ for page in share/man/man6/three.6.gz share/man/man1/three-capture.1.gz; do
     [ -z "$warnings" ] || fail "install: $page: $warnings"
     lexgrog "$prefix/$page" > /dev/null 2>&1 || fail "install: lexgrog finds no NAME line in $page"
 done
+check_page_paths "$prefix" install "$prefix"
 check_installed_frames "$prefix" installed
 
 # --- 2. The Debian package.
@@ -137,6 +151,7 @@ else
     done
     mkdir -p "$scratch/root"
     dpkg-deb -x "$deb" "$scratch/root"
+    check_page_paths "$scratch/root/usr" package /usr
     check_installed_frames "$scratch/root/usr" packaged
     # Errors fail; warnings and notes are shown for the record.
     lintian --display-info --fail-on error "$deb" > "$scratch/lintian.log" 2>&1

@@ -7,15 +7,18 @@ action=${1:-run}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 
-packages=(cmake make g++ pkg-config libsdl2-dev libopenmpt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth xdotool ffmpeg clang libclang-rt-14-dev)
-# The tests also build and check the web page (emscripten, a headless browser and Node.js) and
-# the install and the Debian package (desktop-file-utils, man-db, dpkg-dev, lintian).
-test_packages=(emscripten chromium desktop-file-utils man-db dpkg-dev lintian)
+# What building and running the show needs: a compiler, CMake, and the libraries it links.
+run_packages=(cmake make g++ pkg-config libsdl2-dev libopenmpt-dev zlib1g-dev)
+# What only the tests need: GoogleTest and Google Benchmark, a virtual X display driven by
+# xdotool, ffmpeg for the videos, clang for its build and the fuzzers, emscripten, a headless
+# browser and Node.js for the web page, and the tools that check the install and the Debian
+# package (desktop-file-utils, man-db, dpkg-dev, lintian).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool ffmpeg clang
+               libclang-rt-14-dev emscripten chromium desktop-file-utils man-db dpkg-dev lintian)
 
 install_missing() {
     local missing=()
-    local wanted=("${packages[@]}" "$@")
+    local wanted=("${run_packages[@]}" "$@")
     for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
@@ -27,11 +30,21 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# usage: build_all ON|OFF: whether a warning in the program's own sources fails the build (the
-# tests insist; a user's build with another compiler should not).
+# usage: build_all: the whole tree, tests and benchmarks included. A warning in the program's own
+# sources fails it (the tests insist).
 build_all() {
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHREE_WERROR="$1" >/dev/null
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHREE_WERROR=ON \
+        -DTHREE_WITH_TESTS=ON -DTHREE_WITH_BENCHMARKS=ON >/dev/null
     cmake --build "$build" -j"$(nproc)"
+}
+
+# usage: build_to_run: the window program and the generated DATA only, in the same folder (a
+# later test run builds the rest there). A warning does not fail it: a user's compiler may warn
+# where ours does not.
+build_to_run() {
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHREE_WERROR=OFF \
+        -DTHREE_WITH_TESTS=OFF -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target three datagen_data
 }
 
 # Each step of the tests runs with TMPDIR set to a fresh folder of its own (under the caller's
@@ -64,8 +77,7 @@ run_ctest() {
 # socket folder until the first X server starts.
 tmp_entries() {
     (
-        cd /tmp
-        find . -mindepth 1 -maxdepth 1
+        cd /tmp && find . -mindepth 1 -maxdepth 1
         if [ -d .X11-unix ]; then find ./.X11-unix -mindepth 1 -maxdepth 1; fi
     ) | sort
 }
@@ -77,7 +89,7 @@ tmp_entries() {
 # the others can only come from something that ignored it.
 made_by_the_tests() {
     case "$1" in
-        ./three-*.*-??????|./three-fuzz-*|./three-web-capture-*|./three-sdl-smoke.*|./three-quick-*|./xvfb-run.*)
+        ./three-*.*-??????|./three-fuzz-*|./three-web-capture-*|./three-web-browser-*|./three-sdl-smoke.*|./three-quick-*|./xvfb-run.*)
             return 0 ;;
         ./gtest_captured_stream.*)
             return 0 ;;
@@ -97,6 +109,12 @@ made_by_the_tests() {
 # suite, still at work.
 check_tmp_against() {
     local entry waited=0 ours=() others=()
+    # The first X server on a machine makes /tmp/.X11-unix (on a booted system the boot does);
+    # one that the tests' virtual displays made goes again once no server has a socket in it.
+    if ! grep -qx './.X11-unix' "$1" && [ -d /tmp/.X11-unix ] &&
+        [ -z "$(ls -A /tmp/.X11-unix)" ]; then
+        rmdir /tmp/.X11-unix 2>/dev/null || true
+    fi
     while IFS= read -r entry; do
         if made_by_the_tests "$entry"; then
             while [ -e "/tmp/${entry#./}" ] && [ "$waited" -lt 30 ]; do
@@ -128,9 +146,19 @@ run_dir() {
 case "$action" in
     run)
         install_missing
-        build_all OFF
+        build_to_run
         cd "$(run_dir)"
-        exec "$build/three"
+        if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+            exec "$build/three"
+        fi
+        # Without a display the show runs through unseen, as on a PC without a VBE 2.0 card, and
+        # ends after its 2-second pause; that is no quick start, so it says so and fails.
+        "$build/three" || exit
+        # The show's last line on standard error has no line end of its own.
+        echo >&2
+        echo "quick.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the show ran" \
+            "without a window; run this in a desktop session to see it" >&2
+        exit 1
         ;;
     test)
         if command -v npm >/dev/null 2>&1; then
@@ -138,7 +166,7 @@ case "$action" in
         else
             install_missing "${test_packages[@]}" nodejs npm
         fi
-        build_all ON
+        build_all
         tmp_before=$(mktemp "${TMPDIR:-/tmp}/three-quick-listing.XXXXXX")
         tmp_entries > "$tmp_before"
         in_fresh_tmpdir ctest-release run_ctest "$build"

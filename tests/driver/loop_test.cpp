@@ -110,6 +110,9 @@ TEST(Capture, CommandLinesThatDoNotRunTheShow) {
         {"--keys missing.txt", 2, "",
          "three-capture: cannot read key script 'missing.txt': No such file or directory\n"},
         {"--data nowhere", 2, "", "three-capture: --data 'nowhere': no such folder\n"},
+        // A folder without the show's DATA would give a show without pictures.
+        {"--data /", 2, "", "three-capture: --data '/': holds no DATA folder\n"},
+        {"--data /dev/null", 2, "", "three-capture: --data '/dev/null': not a folder\n"},
         {"--fps 0", 2, "", "three-capture: --fps takes a whole number from 1 to 1000\n"},
         {"--fps=1001", 2, "", "three-capture: --fps takes a whole number from 1 to 1000\n"},
         {"--fps x", 2, "", "three-capture: --fps takes a whole number from 1 to 1000\n"},
@@ -204,8 +207,8 @@ TEST(Capture, DataFromTheOptionOrFoundByDefault) {
         {"./DATA", "own", nullptr, false, "vurtek"},
         {"--data a folder holding DATA", "mkdir elsewhere && cd elsewhere && own", "elsewhere",
          false, "vurtek"},
-        {"--data a folder without DATA", "mkdir empty", "empty", false, "LOGO"},
-        {"--data beats ./DATA", "own && mkdir empty", "empty", false, "LOGO"},
+        {"--data a folder with an empty DATA", "mkdir -p empty/DATA", "empty", false, "LOGO"},
+        {"--data beats ./DATA", "own && mkdir -p empty/DATA", "empty", false, "LOGO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

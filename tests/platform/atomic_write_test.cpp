@@ -2,7 +2,11 @@
 #include "platform/posix/atomic_write.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix/stop_signals.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -207,6 +212,99 @@ TEST(AtomicWrite, TableOfOpenTemporariesAndUnlinkAll) {
     ASSERT_TRUE(atomic_write_commit(&w));
     atomic_write_unlink_all();
     EXPECT_EQ(listing(), (std::set<std::string>{"done.txt"}));
+}
+
+// A temporary given a new name never replaces a file: a name that is there is refused and the
+// temporary kept for the next one, which then holds the whole file, and no temporary is left.
+TEST(AtomicWrite, ANewNameNeverReplacesAFile) {
+    TempDir dir;
+    write_text_file("shot-1.png", "earlier");
+    AtomicWrite w;
+    ASSERT_TRUE(atomic_write_begin(&w, ".shot", ""));
+    ASSERT_TRUE(write_text(&w, "picture"));
+    errno = 0;
+    EXPECT_FALSE(atomic_write_commit_new(&w, "shot-1.png"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_text_file("shot-1.png"), "earlier");
+    EXPECT_EQ(listing().size(), 2u) << "the temporary is kept for another name";
+    ASSERT_TRUE(atomic_write_commit_new(&w, "shot-2.png"));
+    EXPECT_EQ(read_text_file("shot-2.png"), "picture");
+    EXPECT_EQ(listing(), (std::set<std::string>{"shot-1.png", "shot-2.png"}));
+    EXPECT_EQ(w.slot, -1);
+}
+
+// Through a symbolic link (or a chain of them, or one to a name not made yet) the file it points
+// to is written, with its temporary beside that file: the link stays a link.
+TEST(AtomicWrite, ALinkIsFollowedAndStaysALink) {
+    TempDir dir;
+    std::filesystem::create_directory("sub");
+    write_text_file("sub/real.txt", "old");
+    std::filesystem::create_symlink("sub/real.txt", "link");
+    std::filesystem::create_symlink("link", "chain");
+    std::filesystem::create_symlink("real.txt", "sub/inner");  // relative to its own folder
+    std::filesystem::create_symlink("sub/new.txt", "dangling");
+    const struct {
+        const char* name;
+        const char* written;  // where the bytes land
+    } cases[] = {
+        {"link", "sub/real.txt"},
+        {"chain", "sub/real.txt"},
+        {"sub/inner", "sub/real.txt"},
+        {"dangling", "sub/new.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtomicWrite w;
+        ASSERT_TRUE(atomic_write_begin(&w, c.name, ""));
+        const std::string temp = atomic_write_temp_path(w);
+        EXPECT_EQ(temp.rfind(std::string(c.written) + ".", 0), 0u) << "beside the file: " << temp;
+        ASSERT_TRUE(write_text(&w, c.name));
+        ASSERT_TRUE(atomic_write_commit(&w));
+        EXPECT_TRUE(std::filesystem::is_symlink(c.name));
+        EXPECT_EQ(read_text_file(c.written), c.name);
+    }
+    EXPECT_EQ(listing(), (std::set<std::string>{"chain", "dangling", "link", "sub"}));
+    std::filesystem::create_symlink("loop", "loop");
+    AtomicWrite w;
+    EXPECT_FALSE(atomic_write_begin(&w, "loop", ""));
+    EXPECT_EQ(errno, ELOOP);
+}
+
+// A stop signal at any moment leaves no temporary, also one that comes while a temporary is being
+// made and registered. A child makes and abandons temporaries over and over beside an earlier
+// file, with the plain stop installed, and is stopped at moments spread over many of its loops.
+TEST(AtomicWrite, AStopSignalAtAnyMomentLeavesNoTemporary) {
+    TempDir dir;
+    write_text_file("kept.txt", "earlier");
+    for (int trial = 0; trial < 90; ++trial) {
+        SCOPED_TRACE(trial);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            stop_signals_remove_temporaries();
+            close(ready[0]);
+            if (write(ready[1], "r", 1) != 1) _exit(1);
+            for (;;) {
+                AtomicWrite w;
+                if (atomic_write_begin(&w, "kept.txt", "")) atomic_write_abandon(&w);
+            }
+        }
+        close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        const timespec wait = {0, (trial % 30) * 7000L};
+        nanosleep(&wait, nullptr);
+        const int signal_number = kStopSignals[trial % 3];
+        ASSERT_EQ(kill(pid, signal_number), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal_number) << status;
+        ASSERT_EQ(listing(), (std::set<std::string>{"kept.txt"}));
+        EXPECT_EQ(read_text_file("kept.txt"), "earlier");
+    }
 }
 
 }  // namespace

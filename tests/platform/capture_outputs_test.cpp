@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "support/capture_run.h"
 #include "support/png_reader.h"
 #include "support/show_texts.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -121,6 +123,21 @@ std::set<std::string> entries(const std::string& folder) {
     for (const auto& e : std::filesystem::directory_iterator(folder))
         names.insert(e.path().filename().string());
     return names;
+}
+
+// Every name below a folder (links not followed) with what it is: a file's bytes, a link's target.
+std::map<std::string, std::string> tree(const std::string& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().string().substr(folder.size());
+        if (e.is_symlink())
+            found[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            found[name] = read_text_file(e.path().string());
+        else
+            found[name] = "folder";
+    }
+    return found;
 }
 
 TEST(CaptureOutputs, PngFilesHoldTheRawFramesAtEveryScale) {
@@ -373,6 +390,91 @@ TEST(CaptureOutputs, OutputsAreCheckedBeforeTheShow) {
     }
 }
 
+// An output named by a symbolic link is written into the file the link points to (a new one, or
+// one from before), and the link stays a link.
+TEST(CaptureOutputs, AnOutputThroughALinkKeepsTheLink) {
+    struct Case {
+        const char* output;
+        const char* target;  // the link's, from the test's folder
+        bool needs_ffmpeg = false;
+    };
+    const Case cases[] = {
+        {"--raw", "kept/frames.rgb"},
+        {"--audio", "kept/music.wav"},
+        {"--raw", "new/frames.rgb"},
+        {"--video", "kept/show.mkv", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " " + c.target);
+        if (c.needs_ffmpeg && !have_ffmpeg()) continue;
+        const TempDir dir(false);
+        std::filesystem::create_directory(dir.file("kept"));
+        std::filesystem::create_directory(dir.file("new"));
+        write_text_file(dir.file("kept/frames.rgb"), "earlier");
+        write_text_file(dir.file("kept/music.wav"), "earlier");
+        write_text_file(dir.file("kept/show.mkv"), "earlier");
+        // A video's container goes by the name given.
+        const std::string link = c.needs_ffmpeg ? "link.mkv" : "link";
+        std::filesystem::create_symlink(c.target, dir.file(link));
+        const CaptureRun run = run_capture_in(dir.path(), kShortScript, false, kLinkData,
+                                              std::string(c.output) + " " + link);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link)));
+        EXPECT_EQ(std::filesystem::read_symlink(dir.file(link)), c.target);
+        EXPECT_GT(std::filesystem::file_size(dir.file(c.target)), 1000u);
+        const std::string folder = std::string(c.target).substr(0, 4);
+        EXPECT_EQ(entries(dir.file(folder)).size(), folder == "kept" ? 3u : 1u)
+            << "a temporary was left";
+    }
+}
+
+// Two names that are one file, one of them an output: the other would be overwritten (an output,
+// the key script, the show's own DATA files or its log). Refused before the show, in one line
+// naming both, and nothing is made or changed: by the file's identity where it exists, by where
+// it would be made where it does not.
+TEST(CaptureOutputs, AnOutputIsNeverAnotherOutputOrAnInput) {
+    struct Case {
+        const char* extra;
+        const char* message;  // the line after "three-capture: "
+        const char* setup = "";
+    };
+    const Case cases[] = {
+        {"--raw x --audio x", "--raw 'x' and --audio 'x' are one file"},
+        {"--raw x.mkv --video x.mkv", "--raw 'x.mkv' and --video 'x.mkv' are one file"},
+        {"--keys k.txt --raw k.txt", "--keys 'k.txt' and --raw 'k.txt' are one file"},
+        {"--keys k.txt --audio hard.txt", "--keys 'k.txt' and --audio 'hard.txt' are one file",
+         "ln k.txt hard.txt &&"},
+        {"--raw DATA/PIC/LOGO.BMP", "--raw 'DATA/PIC/LOGO.BMP' and the show's file"},
+        {"--audio DATA/three.xm", "--audio 'DATA/three.xm' and the show's file"},
+        {"--raw Error.log", "--raw 'Error.log' and the show's log 'Error.log' are one file"},
+        {"--raw error.log", "--raw 'error.log' and the show's log 'error.log' are one file",
+         "echo old log > error.log &&"},
+        {"--raw ./x --png x", "--raw './x' and --png 'x' are one file"},
+        {"--raw here/x --audio x", "--raw 'here/x' and --audio 'x' are one file",
+         "ln -s . here &&"},
+        {"--raw link --audio x", "--raw 'link' and --audio 'x' are one file", "ln -s x link &&"},
+        {"--png png --keys png/frame_00001.png",
+         "--keys 'png/frame_00001.png' is a frame that --png 'png' writes",
+         "mkdir png && echo '30 press esc' > png/frame_00001.png &&"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const TempDir dir(false);
+        const std::string setup = "cd '" + dir.path() +
+                                  "' && cp -r '" THREE_DATA_DIR
+                                  "' DATA && echo '30 press esc' > k.txt && " +
+                                  std::string(c.setup) + " true";
+        ASSERT_EQ(std::system(setup.c_str()), 0);
+        const auto before = tree(dir.path());
+        const CaptureRun run = run_capture_in(dir.path(), "", false, "", c.extra);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err.rfind(std::string("three-capture: ") + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(tree(dir.path()) == before) << "something was made or changed";
+    }
+}
+
 // A write that fails halfway (here: files may not grow beyond 10 KiB, as on a full disk) leaves
 // nothing under the output's name, and the failure is told in one line of its own after the
 // show's text.
@@ -402,6 +504,39 @@ TEST(CaptureOutputs, AWriteThatFailsLeavesNothingUnderTheName) {
         ASSERT_GE(run.err.size(), line.size());
         EXPECT_EQ(run.err.substr(run.err.size() - line.size()), line) << run.err;
         EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"DATA", "Error.log"}));
+    }
+}
+
+// A full disk is told as such, for every output (ffmpeg's own words are looked at for the video),
+// and leaves nothing on it.
+TEST(CaptureOutputs, AFullDiskIsToldAsSuch) {
+    struct Case {
+        const char* output;
+        const char* name;
+        const char* message;
+        bool needs_ffmpeg = false;
+    };
+    const Case cases[] = {
+        {"--raw", "frames.rgb", "writing 'disk/frames.rgb' failed: No space left on device"},
+        {"--audio", "music.wav", "writing 'disk/music.wav' failed: No space left on device"},
+        {"--video", "show.mkv", "ffmpeg failed to encode 'disk/show.mkv': No space left on device",
+         true},
+        {"--video", "show.mp4", "ffmpeg failed to encode 'disk/show.mp4': No space left on device",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_ffmpeg && !have_ffmpeg()) continue;
+        const TempDir dir(false);
+        const SmallDisk disk(dir.file("disk"), 128);
+        if (!disk.made()) GTEST_SKIP() << "no small file system to fill (needs root and mount)";
+        const CaptureRun run = run_capture_in(dir.path(), "200 press esc\n", false, kLinkData,
+                                              std::string(c.output) + " disk/" + c.name);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string line = std::string("three-capture: ") + c.message + "\n";
+        ASSERT_GE(run.err.size(), line.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - line.size()), line) << run.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("disk")));
     }
 }
 

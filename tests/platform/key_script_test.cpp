@@ -1,17 +1,26 @@
 #include "platform/shared/keys/key_script.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/keyboard.h"
+#include "platform/shared/keys/key_script_file.h"
 #include "platform/shared/keys/pc_keys.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -79,6 +88,38 @@ TEST(KeyScript, ShowKeyNamesAreTheirPcKeys) {
             const std::size_t n = pc_key_bytes(*pc, press, sent);
             EXPECT_EQ(bytes(p.events[0]), std::vector<uint8_t>(sent, sent + n));
         }
+    }
+}
+
+// A name in any case is the key of that name: a user writes "ESC" or "M" as often as "esc".
+TEST(KeyScript, KeyNamesAreTakenInAnyCase) {
+    const struct {
+        const char* written;
+        const char* usual;
+    } cases[] = {
+        {"ESC", "esc"},
+        {"Esc", "esc"},
+        {"M", "m"},
+        {"N", "n"},
+        {"S", "s"},
+        {"P", "p"},
+        {"V", "v"},
+        {"R", "r"},
+        {"C", "c"},
+        {"PAUSE", "pause"},
+        {"Pause", "pause"},
+        {"E0:0x48", "e0:0x48"},
+        {"e0:0X4d", "e0:0x4d"},
+        {"0X1E", "0x1e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const Parsed usual = parse(std::string("5 press ") + c.usual + "\n");
+        const Parsed written = parse(std::string("5 press ") + c.written + "\n");
+        ASSERT_TRUE(usual.ok) << usual.error;
+        ASSERT_TRUE(written.ok) << written.error;
+        ASSERT_EQ(written.events.size(), 1u);
+        EXPECT_EQ(bytes(written.events[0]), bytes(usual.events[0]));
     }
 }
 
@@ -220,6 +261,57 @@ TEST(KeyScript, EventsBeyondTheTableOrTheLimitAreRefused) {
     // The table for any length: never more than the limit.
     EXPECT_EQ(key_script_capacity(0), 1u);
     EXPECT_EQ(key_script_capacity(std::size_t{60} << 20), kKeyScriptMaxEvents);
+}
+
+// A key script that cannot be read says why: a folder, a socket, a file or a device over the
+// limit.
+TEST(KeyScriptFile, WhatCannotBeReadSaysWhy) {
+    const TempDir dir(false);
+    std::filesystem::create_directory(dir.file("folder"));
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = dir.file("socket");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    write_text_file(dir.file("big.txt"), "");
+    std::filesystem::resize_file(dir.file("big.txt"), (std::uintmax_t{64} << 20) + 1);  // sparse
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir.file("missing.txt"), "No such file or directory"},
+        {dir.file("folder"), "Is a directory"},
+        {socket_path, "not a regular file"},
+        {dir.file("big.txt"), "larger than the 64 MiB limit"},
+        {"/dev/zero", "larger than the 64 MiB limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<KeyEvent> events;
+        std::string why;
+        EXPECT_FALSE(read_key_script_file(c.path.c_str(), &events, &why));
+        EXPECT_EQ(why, "cannot read key script '" + c.path + "': " + c.reason);
+    }
+    close(sock);
+}
+
+// A script in a named pipe is read once its writer is there, to its end; a device as well (an
+// empty script from /dev/null).
+TEST(KeyScriptFile, APipeOrADeviceIsReadToItsEnd) {
+    const TempDir dir(false);
+    const std::string fifo = dir.file("keys");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { write_text_file(fifo, "3 press M\n4 release m\n"); });
+    std::vector<KeyEvent> events;
+    std::string why;
+    EXPECT_TRUE(read_key_script_file(fifo.c_str(), &events, &why)) << why;
+    writer.join();
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_TRUE(read_key_script_file("/dev/null", &events, &why)) << why;
+    EXPECT_TRUE(events.empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "platform/shared/display/frame_hash.h"
 #include "support/capture_run.h"
 #include "support/png_reader.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 #include "three_version.h"
 
@@ -140,12 +143,15 @@ struct WindowRun {
     std::string out, err, errors;
 };
 
-// Runs a driver script in the folder `dir` on the virtual display.
+// Runs a driver script in the folder `dir` on the virtual display. The folder is also the home
+// and the place of every cache and setting the libraries under SDL might keep.
 WindowRun drive(const TempDir& dir, const std::string& body, const std::string& environment = "") {
     write_text_file(dir.file("driver.sh"), std::string(kDriverPrelude) + body);
-    const std::string command = "cd '" + dir.path() + "' && env DISPLAY='" +
-                                VirtualDisplay::display() + "' THREE='" + THREE_WINDOW_PATH + "' " +
-                                environment + " sh driver.sh > driver-out.txt 2>&1";
+    const std::string command =
+        "cd '" + dir.path() + "' && env DISPLAY='" + VirtualDisplay::display() + "' THREE='" +
+        THREE_WINDOW_PATH + "' HOME='" + dir.path() + "' XDG_CACHE_HOME='" + dir.path() +
+        "/.cache' XDG_CONFIG_HOME='" + dir.path() + "/.config' MESA_SHADER_CACHE_DISABLE=true " +
+        environment + " sh driver.sh > driver-out.txt 2>&1";
     std::system(command.c_str());
     WindowRun run;
     const std::string status = read_text_file(dir.file("status.txt"));
@@ -432,6 +438,34 @@ finish
         << "frame " << replay_shots[0].frame;
 }
 
+// A record that cannot be written as the run goes on (the disk is full) is told on standard error
+// and in the window, the file keeps the last whole record, and the run ends with status 1.
+TEST_F(WindowPlayer, ARecordOnAFullDiskIsToldAndTheRunFails) {
+    const SmallDisk disk(dir.file("disk"), 64);
+    if (!disk.made()) GTEST_SKIP() << "no small file system to fill (needs root and mount)";
+    const WindowRun run = drive(dir, R"(
+start --record disk/rec.txt
+sleep 0.3
+dd if=/dev/zero of=disk/filler bs=4096 2> /dev/null
+hold m 0.1
+sleep 1.5
+hold Escape 0.3
+finish
+)");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string line = "three: cannot write the record '" + dir.file("disk/rec.txt") +
+                             "': No space left on device\n";
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    const std::string record = read_text_file(dir.file("disk/rec.txt"));
+    EXPECT_EQ(record.rfind("# three ", 0), 0u) << record;
+    EXPECT_EQ(events_of(record), "") << "the last whole record, from before the disk was full";
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("disk")))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"filler", "rec.txt"})) << "a temporary was left";
+}
+
 // The overlay and the help are drawn over the picture in the window, never into the frames:
 // screenshots stay the show's frames, and without them the window shows the frame itself.
 TEST_F(WindowPlayer, OverlayAndHelpStayOutOfTheFrames) {
@@ -549,6 +583,14 @@ TEST(WindowCommandLine, HelpVersionAndMistakes) {
         const char* err;        // standard error is this one line ("" for nothing)
     };
     const std::string version = std::string("three ") + THREE_VERSION + "\n";
+    const std::string same_file_line = "three: --keys '" + dir.file("good.txt") +
+                                       "' and --record '" + dir.file("./good.txt") +
+                                       "' are one file\n";
+    const std::string folder_line = "three: cannot write '" + dir.file(".") + "': Is a directory\n";
+    const std::string log_line = "three: --record '" + dir.file("Error.log") +
+                                 "' and the show's log 'Error.log' are one file\n";
+    const std::string no_data_line =
+        "three: --data '" + dir.file(".") + "': holds no DATA folder\n";
     const Case cases[] = {
         {"--help", 0, "usage: three [--fps N|display]", ""},
         {"-h", 0, "usage: three [--fps N|display]", ""},
@@ -563,8 +605,10 @@ TEST(WindowCommandLine, HelpVersionAndMistakes) {
         {"--keys missing.txt", 2, "",
          "three: cannot read key script 'missing.txt': No such file or directory\n"},
         {"--keys bad.txt", 2, "", "three: bad.txt: line 2: expected 'press' or 'release'\n"},
-        {"--keys good.txt --record good.txt", 2, "",
-         "three: --keys and --record name the same file\n"},
+        {"--keys good.txt --record ./good.txt", 2, "", same_file_line.c_str()},
+        {"--record .", 2, "", folder_line.c_str()},
+        {"--record Error.log", 2, "", log_line.c_str()},
+        {"--data .", 2, "", no_data_line.c_str()},
     };
     write_text_file(dir.file("bad.txt"), "1 press m\n2 push m\n");
     write_text_file(dir.file("good.txt"), "1 press m\n");
@@ -601,7 +645,6 @@ TEST(WindowCommandLine, DataDesktopAndRecordWithoutADisplay) {
     const TempDir dir(false);
     std::filesystem::create_directories(dir.file("elsewhere"));
     std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir.file("elsewhere/DATA"));
-    std::filesystem::create_directories(dir.file("empty"));
     std::filesystem::create_directories(dir.file("home"));
     const auto run = [&](const std::string& arguments, const std::string& environment) {
         const std::string command = "cd '" + dir.path() + "/home' && env -u DISPLAY -u " +
@@ -619,6 +662,7 @@ TEST(WindowCommandLine, DataDesktopAndRecordWithoutADisplay) {
     EXPECT_NE(read_text_file(dir.file("home/Error.log")).find("VESA ERROR"), std::string::npos);
     EXPECT_EQ(read_text_file(dir.file("rec.txt")).rfind("# three ", 0), 0u);
 
+    std::filesystem::create_directories(dir.file("empty/DATA"));
     EXPECT_EQ(run("--data ../empty --desktop", "XDG_STATE_HOME='" + dir.path() + "/state'"), 0);
     err = read_text_file(dir.file("err.txt"));
     EXPECT_NE(err.find("FILE ERROR"), std::string::npos) << "an empty DATA gave no errors";
@@ -629,6 +673,129 @@ TEST(WindowCommandLine, DataDesktopAndRecordWithoutADisplay) {
     EXPECT_EQ(run("--record ../missing/rec.txt", ""), 1);
     EXPECT_EQ(read_text_file(dir.file("err.txt")).rfind("three: cannot write the record", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("home/Error.log"))) << "the show started";
+
+    // A --data folder that is missing or holds no DATA would give a show without pictures.
+    std::filesystem::create_directories(dir.file("no-data"));
+    for (const char* data : {"../nowhere", "../no-data"}) {
+        SCOPED_TRACE(data);
+        EXPECT_EQ(run(std::string("--data ") + data, ""), 2);
+        const std::string line = read_text_file(dir.file("err.txt"));
+        EXPECT_EQ(line.rfind("three: --data '", 0), 0u) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("home/Error.log"))) << "the show started";
+    }
+}
+
+// Whatever --record names, nothing of the user's is replaced: a device stays a device and a named
+// pipe a pipe, each given the record once, at the end; a symbolic link stays a link and the file
+// it points to holds the record; a folder or a socket is refused before the show. A stop signal
+// leaves the record as last written and no temporary.
+TEST(WindowCommandLine, RecordOntoADeviceAPipeALinkOrAFolder) {
+    const TempDir dir(false);
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir.file("DATA"));
+    write_text_file(dir.file("keys.txt"), "5 press esc\n");
+    // With `then`, three runs in the background (as $!) and `then` is the rest of the line.
+    const auto run = [&](const std::string& record, const std::string& then = "") {
+        const std::string command = "cd '" + dir.path() + "' && " + (then.empty() ? "" : "(exec ") +
+                                    "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
+                                    THREE_WINDOW_PATH + "' --keys keys.txt --record '" + record +
+                                    "' > out.txt 2> err.txt < /dev/null" +
+                                    (then.empty() ? "" : ") & " + then);
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const std::string header = "# three ";
+
+    // A device made here (as root), or else /dev/null, which only root could replace.
+    std::string device = "/dev/null";
+    if (geteuid() == 0) {
+        device = dir.file("null-device");
+        ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
+            << "cannot make a device";
+    }
+    ASSERT_TRUE(device == "/dev/null" || device.rfind(dir.path() + "/", 0) == 0);
+    EXPECT_EQ(run(device), 0) << read_text_file(dir.file("err.txt"));
+    EXPECT_TRUE(std::filesystem::is_character_file(device)) << "the device was replaced";
+
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string heard;
+    std::thread reader([&] { heard = read_text_file(fifo); });
+    EXPECT_EQ(run(fifo), 0) << read_text_file(dir.file("err.txt"));
+    reader.join();
+    EXPECT_EQ(heard.rfind(header, 0), 0u) << heard;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "the pipe was replaced";
+
+    write_text_file(dir.file("target.txt"), "earlier");
+    std::filesystem::create_symlink("target.txt", dir.file("link"));
+    EXPECT_EQ(run(dir.file("link")), 0) << read_text_file(dir.file("err.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+    EXPECT_EQ(read_text_file(dir.file("target.txt")).rfind(header, 0), 0u);
+
+    std::filesystem::create_directory(dir.file("folder"));
+    std::filesystem::remove(dir.file("Error.log"));
+    EXPECT_EQ(run(dir.file("folder")), 2);
+    EXPECT_EQ(read_text_file(dir.file("err.txt")),
+              "three: cannot write '" + dir.file("folder") + "': Is a directory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Error.log"))) << "the show started";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
+
+    // SIGTERM during the show's closing pause (no Escape: a whole show, unseen, then 2 seconds).
+    write_text_file(dir.file("keys.txt"), "");
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(dir.file("stopped.txt"), "sleep 1; kill $!; wait $!"), 128 + SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2))
+        << "the signal did not end the show";
+    EXPECT_EQ(read_text_file(dir.file("stopped.txt")).rfind(header, 0), 0u);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.insert(e.path().filename().string());
+    std::set<std::string> expected = {"DATA", "Error.log", "err.txt",     "folder",     "keys.txt",
+                                      "link", "out.txt",   "stopped.txt", "target.txt", "pipe"};
+    if (device != "/dev/null") expected.insert("null-device");
+    EXPECT_EQ(names, expected) << "a temporary was left";
+}
+
+// Where no session is (no runtime folder: a container, a CI machine), the sound set-up makes
+// nothing: no folder under TMPDIR and nothing in the home (the PulseAudio client, left to look
+// for a server, makes both). A driver the user names is still the one used.
+TEST(WindowCommandLine, SoundSetUpWithoutASessionLeavesNothing) {
+    struct Case {
+        const char* name;
+        const char* environment;
+        bool plays_to_file;
+    };
+    const Case cases[] = {
+        {"SDL's own choice", "", false},
+        {"the disk driver named", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=../audio.raw", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir(false);
+        std::filesystem::create_directories(dir.file("home"));
+        std::filesystem::create_directories(dir.file("tmp"));
+        const std::string command =
+            "cd '" + dir.path() + "/home' && env -u DISPLAY -u WAYLAND_DISPLAY -u " +
+            "XDG_RUNTIME_DIR -u PULSE_SERVER -u PULSE_RUNTIME_PATH -u SDL_AUDIODRIVER -u " +
+            "XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME='" + dir.path() + "/home' TMPDIR='" +
+            dir.path() + "/tmp' " + c.environment + " '" + THREE_WINDOW_PATH + "' --data '" +
+            THREE_DATA_DIR + "/..' > ../out.txt 2> ../err.txt < /dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << read_text_file(dir.file("err.txt"));
+        std::string left;
+        for (const char* folder : {"tmp", "home"})
+            for (const auto& entry :
+                 std::filesystem::recursive_directory_iterator(dir.file(folder)))
+                if (entry.path().filename() != "Error.log")
+                    left += " " + entry.path().string().substr(dir.path().size() + 1);
+        EXPECT_EQ(left, "");
+        if (c.plays_to_file) {
+            std::error_code error;
+            EXPECT_GT(std::filesystem::file_size(dir.file("audio.raw"), error), 0u)
+                << "the named driver did not play";
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/temp_dir.h"
 
@@ -38,8 +39,16 @@ CaptureRun run_capture_in(const std::string& dir, const std::string& script, boo
     command += prefix;
     command += " ";
     command += quoted(THREE_CAPTURE_PATH);
-    // The folder is the run's whole world: its DATA or none, never the build's.
-    if (extra.find("--data") == std::string::npos) command += " --data .";
+    // The folder is the run's whole world: its DATA (in any case) or none, never the build's.
+    // None is an empty DATA elsewhere, as --data takes only a folder that holds one.
+    if (extra.find("--data") == std::string::npos) {
+        const std::string bare = side.file("bare");
+        std::filesystem::create_directories(bare + "/DATA");
+        command +=
+            " --data \"$(find . -maxdepth 1 -iname DATA \\( -type d -o -xtype d \\) "
+            "| grep -q . && echo . || echo " +
+            quoted(bare) + ")\"";
+    }
     if (!script.empty()) {
         write_text_file(side.file("keys.txt"), script);
         command += " --keys " + quoted(side.file("keys.txt"));

@@ -19,7 +19,8 @@ struct CaptureRun {
 };
 
 // Runs three-capture with the folder `dir` as its current directory and as the folder whose DATA
-// it reads (`--data .`, unless `extra` names a --data of its own); what the run writes there
+// it reads (`--data .`, or an empty DATA elsewhere when `dir` holds none after `setup`, unless
+// `extra` names a --data of its own); what the run writes there
 // stays for the caller to look at (the key script, the raw frames and the captured output are
 // kept elsewhere). `script` is the key script's text ("" for none). `setup` is a shell command
 // run in the folder first (for DATA fixtures). `extra` is appended to the command line, which may

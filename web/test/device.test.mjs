@@ -127,7 +127,9 @@ describe('on a phone', () => {
       await page.waitForFunction(() => window.demo.frame >= 5, null, { timeout: 30000 });
       const layout = await page.evaluate(() => {
         const canvas = document.getElementById('screen');
+        // The buttons on show (Download video's Cancel is hidden until a video is made).
         const boxes = [...document.querySelectorAll('#controls button, #show-keys button')]
+                          .filter((button) => button.getClientRects().length > 0)
                           .map((button) => button.getBoundingClientRect());
         const timeline = document.getElementById('timeline').getBoundingClientRect();
         return {

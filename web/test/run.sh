@@ -2,7 +2,8 @@
 # Builds the web page (web/build.sh) and runs its browser tests in headless Chromium, serving the
 # page on 127.0.0.1 only. Exits non-zero when the build or a test fails.
 # Needs, besides what web/build.sh needs: Debian's chromium. playwright-core comes from the npm
-# registry the first time. Screenshots of the run are left in web/test/artifacts/.
+# registry the first time, at the last release that still runs on Debian 12's Node.js (18); later
+# ones stop at once there. Screenshots of the run are left in web/test/artifacts/.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

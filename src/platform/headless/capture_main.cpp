@@ -1,5 +1,7 @@
 // three-capture: the show on the headless frame sink, as fast as it draws, driven by a key script,
 // with its frames written out as raw RGB24, PNG files or a video, and its music as a WAV file.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/headless/capture_signals.h"
 #include "platform/headless/progress.h"
 #include "platform/openmpt/music_core.h"
+#include "platform/posix/output_names.h"
 #include "platform/shared/keys/key_script_file.h"
 
 namespace {
@@ -26,6 +29,21 @@ uint32_t frames_seen = 0;
 int refuse(const std::string& message) {
     std::fprintf(stderr, "three-capture: %s\n", message.c_str());
     return 2;
+}
+
+// Whether `path` is a name that --png DIR writes: frame_ and at least five digits and .png, in a
+// folder that is DIR.
+bool is_png_frame(const std::string& path, const char* png_dir) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t digits = 0;
+    while (6 + digits < name.size() && name[6 + digits] >= '0' && name[6 + digits] <= '9') ++digits;
+    if (name.compare(0, 6, "frame_") != 0 || digits < 5 || name.substr(6 + digits) != ".png")
+        return false;
+    struct stat a, b;
+    return stat(folder.c_str(), &a) == 0 && stat(png_dir, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 void on_present(const MemoryFramebuffer& framebuffer) {
@@ -52,11 +70,30 @@ int main(int argc, char** argv) {
     }
     // The show's DATA: the folder asked for, else ./DATA, else the one built or installed with
     // the program; with none of them the show reports its files missing, as on a bare disk.
-    char data_dir[4096];
+    char data_dir[4096] = "";
     if (options.data != nullptr) {
         files_set_data_dir(options.data);
     } else if (files_find_data_dir(nullptr, data_dir, sizeof data_dir)) {
         files_set_data_dir(data_dir);
+    }
+
+    // No output may be an input, the show's own file or another output: one would overwrite the
+    // other.
+    std::vector<NamedFile> names = {
+        {"--keys", options.keys != nullptr ? options.keys : ""},
+        {"--raw", options.raw != nullptr && std::string(options.raw) != "-" ? options.raw : ""},
+        {"--png", options.png_dir != nullptr ? options.png_dir : ""},
+        {"--video", options.video != nullptr ? options.video : ""},
+        {"--audio", options.audio != nullptr ? options.audio : ""},
+    };
+    add_show_files(options.data != nullptr ? options.data : data_dir, &names);
+    char clash[8960];
+    if (!names_are_distinct(names, clash, sizeof clash)) return refuse(clash);
+    for (const NamedFile& n : names) {
+        if (options.png_dir != nullptr && n.what != "--png" && !n.path.empty() &&
+            is_png_frame(n.path, options.png_dir))
+            return refuse(n.what + " '" + n.path + "' is a frame that --png '" + options.png_dir +
+                          "' writes");
     }
 
     // Every output is made before the show starts, so that a bad one costs nothing; from here on

@@ -2,13 +2,13 @@
 #include "platform/headless/capture_options.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/data_folder.h"
 #include "three_version.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "  presents. Each output is whole under its name when the capture ends well, and absent\n"
     "  otherwise (a file of that name from before stays as it was).\n"
     "  --keys FILE   key script: lines of \"<frame> <press|release> <key>\", key one of\n"
-    "                esc 1 m n s p v r c, a make code 0xNN, or e0:0xNN\n"
+    "                esc 1 m n s p v r c pause, a make code 0xNN, or e0:0xNN, in any case\n"
     "  --raw FILE    write every presented frame as 320x240 RGB24; with - standard output\n"
     "                carries the frames alone, and the show's own text goes to standard error\n"
     "  --png DIR     write every presented frame as DIR/frame_00000.png (DIR is made if missing)\n"
@@ -31,8 +31,8 @@ constexpr const char* kUsage =
     "                then, after a whole show, its 2-second pause on the last frame\n"
     "  --fps N       frame rate the capture assumes (default 60)\n"
     "  --scale N     enlarge written PNG and video frames N times, nearest neighbour\n"
-    "  --data DIR    read the show's DATA from DIR/DATA (default: ./DATA when there is one, else\n"
-    "                the DATA built or installed with the program)\n"
+    "  --data DIR    read the show's DATA from DIR/DATA, which must exist (default: ./DATA when\n"
+    "                there is one, else the DATA built or installed with the program)\n"
     "  -h, --help    show this text\n"
     "  --version     show the version\n";
 
@@ -143,11 +143,8 @@ CommandLine read_capture_options(int argc, char** argv, CaptureOptions* options)
             return refuse("'%s': the video's name must end in .mkv (lossless) or .mp4 (H.264)",
                           options->video);
     }
-    if (options->data != nullptr) {
-        struct stat st;
-        if (stat(options->data, &st) != 0)
-            return refuse("--data '%s': no such folder", options->data);
-        if (!S_ISDIR(st.st_mode)) return refuse("--data '%s': not a folder", options->data);
-    }
+    char why[4352];
+    if (options->data != nullptr && !data_folder_usable(options->data, why, sizeof why))
+        return refuse("%s", why);
     return CommandLine::run;
 }

@@ -19,6 +19,7 @@
 #include "platform/headless/write_all.h"
 #include "platform/openmpt/music_core.h"
 #include "platform/posix/atomic_write.h"
+#include "platform/posix/output_names.h"
 
 namespace {
 
@@ -86,19 +87,24 @@ void send_video(uint32_t copies) {
     if (video_name != nullptr && !video_lost) video_lost = !video_frame(bgrx.data(), copies);
 }
 
-// "cannot write 'PATH': reason" for a name that is a folder (a temporary beside it would be made
-// and then fail to take its name), or for a device or pipe where a file is wanted (the rename
-// would replace it). With `special`, a device or pipe is taken and *special set.
+// The shared rule for an output's name (output_names.h): a folder or a socket is refused, with
+// "cannot write 'PATH': reason"; so is a device or pipe where a file is wanted (the rename would
+// replace it). With `special`, a device or pipe is taken and *special set.
 bool check_target(const char* path, bool* special, char* error, std::size_t error_size) {
-    struct stat st;
     if (special != nullptr) *special = false;
-    if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return true;
-    if (!S_ISDIR(st.st_mode) && special != nullptr) {
-        *special = true;
-        return true;
+    switch (output_kind(path, error, error_size)) {
+        case OutputKind::file:
+            return true;
+        case OutputKind::stream:
+            if (special != nullptr) {
+                *special = true;
+                return true;
+            }
+            std::snprintf(error, error_size, "cannot write '%s': not a regular file", path);
+            return false;
+        case OutputKind::refused:
+            break;
     }
-    std::snprintf(error, error_size, "cannot write '%s': %s", path,
-                  S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     return false;
 }
 
@@ -286,7 +292,7 @@ int outputs_finish() {
     if (video_name != nullptr) {
         if (video_lost || !sound_sent) {
             video_abandon();
-            std::snprintf(error, sizeof error, "ffmpeg failed to encode '%s'", video_name);
+            video_failure(error, sizeof error);
             fail(error);
             video_name = nullptr;
         } else if (!video_finish(error, sizeof error)) {

@@ -6,10 +6,9 @@
 #include "platform/headless/png_frames.h"
 #include "platform/headless/video_encoder.h"
 #include "platform/posix/atomic_write.h"
+#include "platform/posix/stop_signals.h"
 
 namespace {
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t show_started = 0;
 
@@ -28,31 +27,20 @@ void on_stop_signal(int signal_number) {
     capture_stop_now(signal_number, false);
 }
 
-sigset_t stop_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kStopSignals) sigaddset(&set, s);
-    return set;
-}
-
 }  // namespace
 
 void capture_signals_install() {
-    struct sigaction action = {};
-    action.sa_handler = on_stop_signal;
-    // Every stop signal waits while one is handled: the cleanup runs once.
-    action.sa_mask = stop_signals();
-    for (int s : kStopSignals) sigaction(s, &action, nullptr);
+    stop_signals_install(on_stop_signal);
     signal(SIGPIPE, SIG_IGN);
 }
 
 void capture_signals_hold() {
-    const sigset_t set = stop_signals();
+    const sigset_t set = stop_signal_set();
     sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 void capture_signals_release() {
-    const sigset_t set = stop_signals();
+    const sigset_t set = stop_signal_set();
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 

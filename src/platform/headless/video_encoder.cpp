@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ AtomicWrite stream = kNoAtomicWrite;  // the file ffmpeg writes
 // The encoder, while it runs; read by video_kill_now from a signal handler.
 volatile pid_t encoder_pid = -1;
 char final_path[kAtomicWritePathBytes];
+// What ffmpeg says on its standard error, kept in memory (nothing on disk) to tell why it failed.
+int encoder_errors = -1;
 
 // The frame queue, between the show's thread and the frame thread.
 struct FrameQueue {
@@ -108,7 +111,7 @@ void join_frame_thread() {
 
 // Runs a program with an argument list, with `stdin_fd` as its standard input and `sound_fd` as
 // its descriptor 3, in a process group of its own; returns its pid, or -1.
-pid_t spawn(const std::vector<std::string>& args, int stdin_fd, int sound_fd) {
+pid_t spawn(const std::vector<std::string>& args, int stdin_fd, int sound_fd, int errors_fd) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -117,9 +120,12 @@ pid_t spawn(const std::vector<std::string>& args, int stdin_fd, int sound_fd) {
     posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, sound_fd, 3);
     // The show's own console output must stay exactly as it is: failures are reported in one
-    // line of ours instead.
+    // line of ours instead, with the reason ffmpeg gave where it is one we can tell.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errors_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errors_fd, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(
@@ -148,6 +154,26 @@ bool wait_encoder() {
     }
     encoder_pid = -1;
     return got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether ffmpeg's standard error tells of a full disk.
+bool encoder_said_disk_full() {
+    if (encoder_errors < 0) return false;
+    std::string said;
+    char buffer[4096];
+    ssize_t n = 0;
+    off_t at = 0;
+    while (said.size() < (std::size_t{1} << 20) &&
+           (n = pread(encoder_errors, buffer, sizeof buffer, at)) > 0) {
+        said.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return said.find(std::strerror(ENOSPC)) != std::string::npos;
+}
+
+void close_encoder_errors() {
+    if (encoder_errors >= 0) close(encoder_errors);
+    encoder_errors = -1;
 }
 
 bool ends_with_ignoring_case(const char* s, const char* suffix) {
@@ -243,9 +269,11 @@ bool video_begin(const char* path, VideoContainer container, int32_t width, int3
         return false;
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    close_encoder_errors();
+    encoder_errors = memfd_create("ffmpeg-errors", MFD_CLOEXEC);
     encoder_pid = spawn(
         encoder_args(container, size, scale, std::to_string(fps), atomic_write_temp_path(stream)),
-        frames[0], sound[0]);
+        frames[0], sound[0], encoder_errors);
     close(frames[0]);
     close(sound[0]);
     if (encoder_pid < 0) {
@@ -303,11 +331,18 @@ bool video_finish(char* error, std::size_t error_size) {
     join_frame_thread();
     const bool encoded = wait_encoder();
     if (queue.lost || !encoded) {
+        video_failure(error, error_size);
         atomic_write_abandon(&stream);
-        std::snprintf(error, error_size, "ffmpeg failed to encode '%s'", final_path);
         return false;
     }
+    close_encoder_errors();
     return true;
+}
+
+void video_failure(char* error, std::size_t error_size) {
+    std::snprintf(error, error_size, "ffmpeg failed to encode '%s'%s%s", final_path,
+                  encoder_said_disk_full() ? ": " : "",
+                  encoder_said_disk_full() ? std::strerror(ENOSPC) : "");
 }
 
 bool video_commit(char* error, std::size_t error_size) {

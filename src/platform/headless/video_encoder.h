@@ -40,8 +40,13 @@ bool video_frame(const uint8_t* bgrx, uint32_t count);
 void video_end_frames();
 
 // Ends the frames and waits for ffmpeg (the sound pipe must be closed by now). False with a
-// one-line reason; the file is removed then.
+// one-line reason (video_failure's); the file is removed then.
 bool video_finish(char* error, std::size_t error_size);
+
+// "ffmpeg failed to encode 'FILE'", with ": No space left on device" when ffmpeg said so. For a
+// video whose frames or sound could not be sent, also after video_abandon (ffmpeg's words are
+// kept until the next video begins).
+void video_failure(char* error, std::size_t error_size);
 
 // Then moves the file to the requested name. False with a one-line reason; nothing is left under
 // the name then.

@@ -1,13 +1,18 @@
 #include "platform/posix/atomic_write.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/posix/output_names.h"
+#include "platform/posix/stop_signals.h"
 
 namespace {
 
@@ -22,6 +27,10 @@ struct Entry {
 static_assert(std::atomic<bool>::is_always_lock_free, "read from signal handlers");
 
 Entry entries[kAtomicWriteSlots];
+// Temporaries being made now, on any thread: each is registered a moment after it exists.
+std::atomic<int32_t> being_made{0};
+
+static_assert(std::atomic<int32_t>::is_always_lock_free, "read from signal handlers");
 
 // The file-creation mask, read once before main runs: reading it means setting it, and a file
 // another thread created in that moment would get the wrong permissions.
@@ -64,14 +73,10 @@ void release(AtomicWrite* write, bool remove) {
     *write = kNoAtomicWrite;
 }
 
-bool commit(AtomicWrite* write, bool sync) {
-    if (write->slot < 0) {
-        errno = EBADF;
-        return false;
-    }
+// Closes the temporary, synced to the disk when `sync`: 0, or the error of writing, closing or
+// syncing it.
+int close_temp(AtomicWrite* write, bool sync) {
     const Entry& entry = entries[write->slot];
-    // On the disk before it takes the name, so that after a power loss the target is whole or
-    // absent; the folder afterwards, so that the name lasts once the commit has returned.
     int code = 0;
     if (write->file != nullptr) {
         errno = 0;
@@ -88,6 +93,18 @@ bool commit(AtomicWrite* write, bool sync) {
         code = fd < 0 ? errno : sync_file(fd);
         if (fd >= 0) close(fd);
     }
+    return code;
+}
+
+bool commit(AtomicWrite* write, bool sync) {
+    if (write->slot < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const Entry& entry = entries[write->slot];
+    // On the disk before it takes the name, so that after a power loss the target is whole or
+    // absent; the folder afterwards, so that the name lasts once the commit has returned.
+    int code = close_temp(write, sync);
     if (code == 0 && std::rename(entry.temp, entry.target) != 0) code = errno;
     if (code == 0 && sync) sync_folder_of(entry.target);
     release(write, code != 0);
@@ -106,19 +123,37 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
         return false;
     }
     Entry& entry = entries[slot];
-    const std::size_t path_length = std::strlen(path);
+    // Through a symbolic link the file it points to is written, beside it: the link stays.
+    char followed[kAtomicWritePathBytes];
+    if (!output_follow_links(path, followed, sizeof followed)) {
+        if (errno != ELOOP) errno = ENAMETOOLONG;
+        return false;
+    }
+    const std::size_t path_length = std::strlen(followed);
     const std::size_t suffix_length = std::strlen(suffix);
     if (path_length + 7 + suffix_length >= sizeof entry.temp) {
         errno = ENAMETOOLONG;
         return false;
     }
-    std::memcpy(entry.target, path, path_length + 1);
-    std::memcpy(entry.temp, path, path_length);
+    std::memcpy(entry.target, followed, path_length + 1);
+    std::memcpy(entry.temp, followed, path_length);
     std::memcpy(entry.temp + path_length, ".XXXXXX", 7);
     std::memcpy(entry.temp + path_length + 7, suffix, suffix_length + 1);
+    // The file exists before it can be registered: a stop signal in between would leave it. So
+    // this thread holds them back meanwhile, and a handler on another thread waits for it.
+    const sigset_t stop = stop_signal_set();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
+    being_made.fetch_add(1, std::memory_order_acq_rel);
     const int fd = mkstemps(entry.temp, static_cast<int>(suffix_length));
-    if (fd < 0) return false;
-    entry.open.store(true, std::memory_order_release);
+    const int made_errno = errno;
+    if (fd >= 0) entry.open.store(true, std::memory_order_release);
+    being_made.fetch_sub(1, std::memory_order_acq_rel);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0) {
+        errno = made_errno;
+        return false;
+    }
     entry.taken = true;
     *write = AtomicWrite{nullptr, slot};
     // mkstemps makes the file private; the finished file gets the usual permissions.
@@ -150,6 +185,32 @@ bool atomic_write_commit_unsynced(AtomicWrite* write) {
     return commit(write, false);
 }
 
+bool atomic_write_commit_new(AtomicWrite* write, const char* name) {
+    if (write->slot < 0) {
+        errno = EBADF;
+        return false;
+    }
+    int code = close_temp(write, true);
+    const Entry& entry = entries[write->slot];
+    if (code == 0 && link(entry.temp, name) != 0) {
+        code = errno;
+        if (code == EPERM || code == ENOTSUP || code == EOPNOTSUPP) {
+            const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            code = fd < 0 ? errno : std::rename(entry.temp, name) != 0 ? errno : 0;
+            if (fd >= 0) close(fd);
+            if (fd >= 0 && code != 0) unlink(name);
+        }
+        if (code == EEXIST) {
+            errno = code;
+            return false;
+        }
+    }
+    if (code == 0) sync_folder_of(name);
+    release(write, true);
+    errno = code;
+    return code == 0;
+}
+
 void atomic_write_abandon(AtomicWrite* write) {
     if (write->slot < 0) return;
     if (write->file != nullptr) std::fclose(write->file);
@@ -158,6 +219,12 @@ void atomic_write_abandon(AtomicWrite* write) {
 }
 
 void atomic_write_unlink_all() {
+    // A temporary being made on another thread is registered in a moment (the thread making it
+    // holds the stop signals back, so this never waits for itself from a handler).
+    while (being_made.load(std::memory_order_acquire) != 0) {
+        const timespec pause = {0, 100000};
+        nanosleep(&pause, nullptr);
+    }
     for (Entry& entry : entries) {
         if (entry.open.load(std::memory_order_acquire)) unlink(entry.temp);
     }

@@ -2,7 +2,8 @@
 // the target (in the target's own directory, so that the rename stays on one file system), which
 // is renamed onto the target once complete (and synced to the disk, so that this holds against a
 // power loss) and removed otherwise. The temporaries open now are kept in a fixed process-wide
-// table, so that a signal handler can remove them.
+// table, so that a signal handler can remove them. A symbolic link is followed: the file it
+// points to is replaced, and the link stays a link.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,7 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
 
 // The temporary's name, for a program that writes it by name; "" when none is open.
 const char* atomic_write_temp_path(const AtomicWrite& write);
-// The name the temporary will take; "" when none is open.
+// The name the temporary will take (where a symbolic link points); "" when none is open.
 const char* atomic_write_target(const AtomicWrite& write);
 
 // Closes the temporary, syncs it to the disk and renames it onto the target, then syncs the
@@ -44,9 +45,17 @@ bool atomic_write_commit_unsynced(AtomicWrite* write);
 // the files committed unsynced there, and their names. False, with errno set, when it failed.
 bool sync_files_under(const char* path);
 
+// Closes and syncs the temporary (once) and gives it `name` only if nothing has that name yet (a hard link,
+// then the temporary removed): for numbered files that never replace one. False with errno set:
+// EEXIST keeps the temporary, for another name; any other failure removes it. Where the file
+// system has no hard links, the name is taken by a new empty file and the temporary renamed
+// onto it.
+bool atomic_write_commit_new(AtomicWrite* write, const char* name);
+
 // Closes and removes the temporary; the target is left as it was. Nothing when none is open.
 void atomic_write_abandon(AtomicWrite* write);
 
 // Removes every temporary open now, from any thread or a signal handler: it only calls unlink on
-// names stored beforehand.
+// names stored beforehand. A stop signal (stop_signals.h) never finds a temporary made but not
+// yet registered: one being made is waited for.
 void atomic_write_unlink_all();

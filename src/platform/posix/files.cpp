@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/posix/data_folder.h"
 
 // Finds the single entry of `dir` equal to `component` ignoring case. Returns false when there is
 // none or more than one (an ambiguous name is not guessed).
@@ -118,10 +119,27 @@ std::FILE* files_open(const char* dos_name, const char* mode) {
     return std::fopen(path, mode);
 }
 
+bool files_data_folder(const char* dir, char* out, std::size_t size) {
+    struct stat st;
+    return map_name(dir, "DATA", out, size) && stat(out, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 static bool has_data(const char* dir) {
     char path[4096];
+    return files_data_folder(dir, path, sizeof path);
+}
+
+bool data_folder_usable(const char* dir, char* error, std::size_t error_size) {
     struct stat st;
-    return map_name(dir, "DATA", path, sizeof path) && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    const char* why = nullptr;
+    if (stat(dir, &st) != 0)
+        why = "no such folder";
+    else if (!S_ISDIR(st.st_mode))
+        why = "not a folder";
+    else if (!has_data(dir))
+        why = "holds no DATA folder";
+    if (why != nullptr) std::snprintf(error, error_size, "--data '%s': %s", dir, why);
+    return why == nullptr;
 }
 
 // Writes `dir` + `rest` into out; false when it does not fit.

@@ -29,7 +29,7 @@ void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* dat
 
 }  // namespace
 
-bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t height, bool sync) {
+bool encode_png_rgb(const uint8_t* rgb, int32_t width, int32_t height, std::vector<uint8_t>* file) {
     if (width <= 0 || height <= 0) return false;
     // Filter type 0 (none) before every row.
     const size_t row = static_cast<size_t>(width) * 3;
@@ -45,15 +45,20 @@ bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t 
         Z_OK)
         return false;
 
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    *file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     put_be32(header, static_cast<uint32_t>(width));
     put_be32(header, static_cast<uint32_t>(height));
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no interlace
-    put_chunk(file, "IHDR", header.data(), header.size());
-    put_chunk(file, "IDAT", packed.data(), packed_size);
-    put_chunk(file, "IEND", nullptr, 0);
+    put_chunk(*file, "IHDR", header.data(), header.size());
+    put_chunk(*file, "IDAT", packed.data(), packed_size);
+    put_chunk(*file, "IEND", nullptr, 0);
+    return true;
+}
 
+bool write_png_rgb(const char* path, const uint8_t* rgb, int32_t width, int32_t height, bool sync) {
+    std::vector<uint8_t> file;
+    if (!encode_png_rgb(rgb, width, height, &file)) return false;
     AtomicWrite out;
     if (!atomic_write_begin(&out, path, "")) return false;
     if (std::fwrite(file.data(), 1, file.size(), out.file) != file.size()) {

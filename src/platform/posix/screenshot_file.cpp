@@ -1,14 +1,15 @@
 #include "platform/posix/screenshot_file.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "platform/posix/atomic_write.h"
 #include "platform/posix/png_writer.h"
 
 namespace {
@@ -43,20 +44,31 @@ bool write_screenshot_file(const uint8_t* rgb, int32_t width, int32_t height, ui
     struct stat st;
     if (mkdir(kFolder, 0777) != 0 && errno != EEXIST) return fail(path, size, kFolder, errno);
     if (stat(kFolder, &st) != 0 || !S_ISDIR(st.st_mode)) return fail(path, size, kFolder, ENOTDIR);
-    // The name is taken first, by a file made only if none is there; the picture then replaces
-    // that empty file whole.
+    // The picture is written whole to a temporary of the atomic writer (which a stop signal
+    // removes), then takes the first free number: a name that is there is never replaced, and a
+    // name is never there but whole.
+    std::vector<uint8_t> png;
+    if (!encode_png_rgb(rgb, width, height, &png))
+        return fail(path, size, "cannot write the screenshot", EINVAL);
+    char temporary_name[64];
+    std::snprintf(temporary_name, sizeof temporary_name, "%s/.three-screenshot", kFolder);
+    AtomicWrite out;
+    if (!atomic_write_begin(&out, temporary_name, ""))
+        return fail(path, size, "cannot write the screenshot", errno);
+    if (std::fwrite(png.data(), 1, png.size(), out.file) != png.size()) {
+        const int code = errno != 0 ? errno : EIO;
+        atomic_write_abandon(&out);
+        return fail(path, size, "cannot write the screenshot", code);
+    }
     for (uint32_t number = highest_number() + 1;; ++number) {
         const int length =
             std::snprintf(path, size, "%s/three-%04u-frame-%u.png", kFolder, number, frame);
-        if (length < 0 || static_cast<std::size_t>(length) >= size)
+        if (length < 0 || static_cast<std::size_t>(length) >= size) {
+            atomic_write_abandon(&out);
             return fail(path, size, kFolder, ENAMETOOLONG);
-        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return fail(path, size, kFolder, errno);
-        close(fd);
-        if (write_png_rgb(path, rgb, width, height)) return true;
-        const int code = errno != 0 ? errno : EIO;
-        unlink(path);
-        return fail(path, size, "cannot write the screenshot", code);
+        }
+        if (atomic_write_commit_new(&out, path)) return true;
+        if (errno == EEXIST) continue;
+        return fail(path, size, "cannot write the screenshot", errno);
     }
 }

@@ -3,6 +3,7 @@
 // nothing is printed.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,39 @@ void quiet_alsa() {
     // Kept loaded, so the handler stays.
 }
 
+// Without a runtime folder (a container, a CI machine, a su shell) no session's sound server can
+// be reached, but the PulseAudio client, looking for one, makes a folder under TMPDIR and a link
+// to it in ~/.config/pulse, and leaves both. It is tried only when a server may be there: one
+// named in the environment, a session's runtime folder, or the system-wide daemon's socket.
+bool pulse_server_possible() {
+    return std::getenv("XDG_RUNTIME_DIR") != nullptr || std::getenv("PULSE_SERVER") != nullptr ||
+           std::getenv("PULSE_RUNTIME_PATH") != nullptr || access("/run/pulse/native", F_OK) == 0 ||
+           access("/var/run/pulse/native", F_OK) == 0;
+}
+
+// Unless the user has named drivers, SDL's own order without PulseAudio when it cannot be
+// there. A list of names lifts SDL's rule that its file and dummy drivers are only used when
+// asked for, so they are left out of it.
+void choose_audio_drivers() {
+    if (SDL_GetHint(SDL_HINT_AUDIODRIVER) != nullptr || pulse_server_possible()) return;
+    char list[256] = "";
+    std::size_t length = 0;
+    const int count = SDL_GetNumAudioDrivers();
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetAudioDriver(i);
+        if (name == nullptr || std::strcmp(name, "pulseaudio") == 0 ||
+            std::strcmp(name, "disk") == 0 || std::strcmp(name, "dummy") == 0)
+            continue;
+        const std::size_t name_length = std::strlen(name);
+        if (length + name_length + 2 > sizeof list) break;
+        if (length > 0) list[length++] = ',';
+        std::memcpy(list + length, name, name_length + 1);
+        length += name_length;
+    }
+    // An empty list would let SDL try PulseAudio again; a name no driver has makes it fail.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, length > 0 ? list : "none");
+}
+
 // The music plays until the process ends; the device (and with it the callback's thread) is
 // closed before the library and static objects go away.
 void close_at_exit() {
@@ -50,6 +84,7 @@ bool music_output_open() {
     // no message is below this priority.
     SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO,
                        static_cast<SDL_LogPriority>(SDL_NUM_LOG_PRIORITIES));
+    choose_audio_drivers();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec wanted;
         SDL_zero(wanted);

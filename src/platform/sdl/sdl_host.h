@@ -68,7 +68,9 @@ bool sdl_texts_visible(int64_t now_us);
 void sdl_texts_release();
 
 // --record: the record is written whole to `path` now, at most once a second while it changes
-// (sdl_record_tick), and at the end. False (with a reason) when the first write fails.
+// (sdl_record_tick), and at the end; a device or a named pipe gets it once, at the end. False
+// (with a reason) when `path` is refused (a folder, a socket) or the first write fails. A later
+// failure is told on standard error and in the window; sdl_record_finish then answers false.
 bool sdl_record_begin(const char* path, const char* header, char* error, std::size_t error_size);
 void sdl_record_tick(int64_t now_us);
-void sdl_record_finish();
+bool sdl_record_finish();

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/posix/data_folder.h"
+#include "platform/posix/output_names.h"
 #include "platform/posix/state_dir.h"
+#include "platform/posix/stop_signals.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/shared/keys/key_script_file.h"
 #include "platform/shared/player/player.h"
@@ -73,15 +76,12 @@ std::string absolute(const char* path) {
     return std::string(here) + "/" + path;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A stop signal leaves no temporary (the record's, a screenshot's) and exits with 128 + its
+    // number; installed before SDL starts, which then leaves these signals alone.
+    stop_signals_remove_temporaries();
     Options options;
     enum { kFps = 1, kKeys, kRecord, kTaps, kData, kDesktop, kHelp, kVersion };
     const option long_options[] = {
@@ -142,19 +142,21 @@ int main(int argc, char** argv) {
     if (options.keys != nullptr) {
         std::string error;
         if (!read_key_script_file(options.keys, &script, &error)) return usage_error(error);
-        if (!options.record.empty() && same_file(options.keys, options.record))
-            return usage_error("--keys and --record name the same file");
     }
+    char why[8960];
+    if (!options.data.empty() && !data_folder_usable(options.data.c_str(), why, sizeof why))
+        return usage_error(why);
 
     // Without --data: ./DATA, else the DATA beside the program (a build) or installed with it;
     // the folder the program started in, also when --desktop moves elsewhere.
     char data_dir[4096];
+    std::string data_used = options.data;
     if (!options.data.empty()) {
         files_set_data_dir(options.data.c_str());
     } else if (files_find_data_dir(nullptr, data_dir, sizeof data_dir)) {
-        std::string found = data_dir;
-        if (found == ".") found = options.desktop ? absolute(".") : "";
-        files_set_data_dir(found.c_str());
+        data_used = data_dir;
+        if (data_used == ".") data_used = options.desktop ? absolute(".") : "";
+        files_set_data_dir(data_used.c_str());
     }
 
     if (options.desktop) {
@@ -163,6 +165,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "three: %s\n", error);
             return 1;
         }
+    }
+
+    // The record may not be the key script, nor one of the show's own files (its DATA, its log
+    // where it runs now), and must be a file, a new name, a device or a pipe.
+    if (!options.record.empty()) {
+        std::vector<NamedFile> names = {
+            {"--keys", options.keys != nullptr ? absolute(options.keys) : ""},
+            {"--record", options.record},
+        };
+        add_show_files(data_used.c_str(), &names);
+        if (!names_are_distinct(names, why, sizeof why)) return usage_error(why);
+        if (output_kind(options.record.c_str(), why, sizeof why) == OutputKind::refused)
+            return usage_error(why);
     }
 
     sdl_register_player();
@@ -190,6 +205,6 @@ int main(int argc, char** argv) {
     if (!sdl_host_open())
         std::fprintf(stderr, "three: no display found (%s)\n", sdl_host_open_error());
     const int status = player_run_show(nullptr);
-    sdl_record_finish();
-    return status;
+    const bool recorded = sdl_record_finish();
+    return status != 0 ? status : recorded ? 0 : 1;
 }

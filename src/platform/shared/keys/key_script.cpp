@@ -1,5 +1,7 @@
 #include "platform/shared/keys/key_script.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -74,15 +76,16 @@ const char* show_key_names() {
     return names;
 }
 
+// Names are taken in any case ("ESC", "M", "E0:0x48"), as a user writes them.
 bool parse_key(const char* word, uint8_t* code, bool* extended) {
     *extended = false;
     for (const ShowKey& key : kShowKeys) {
-        if (std::strcmp(word, key.name) == 0) {
+        if (strcasecmp(word, key.name) == 0) {
             *code = static_cast<uint8_t>(key.code);
             return true;
         }
     }
-    if (std::strncmp(word, "e0:", 3) == 0) {
+    if (strncasecmp(word, "e0:", 3) == 0) {
         *extended = true;
         return parse_hex_code(word + 3, code);
     }
@@ -128,7 +131,7 @@ bool parse_key_script(const char* text, std::size_t length, KeyEvent* events, ui
             return false;
         }
         const bool have_key = next_word(cursor, line_end, key, sizeof key);
-        if (have_key && std::strcmp(key, "pause") == 0) {
+        if (have_key && strcasecmp(key, "pause") == 0) {
             pause = true;
         } else if (!have_key || !parse_key(key, &code, &extended)) {
             std::snprintf(error, error_size, "line %u: unknown key (use%s, 0xNN or e0:0xNN)", line,

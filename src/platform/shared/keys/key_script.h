@@ -2,7 +2,7 @@
 // write them: one event a line, "<frame> <press|release> <key>", blank lines and lines starting
 // with '#' ignored. key is the name of one of the show's keys (kShowKeys: esc 1 m n s p v r c), a
 // make code 0xNN, e0:0xNN for a key sent after the 0xE0 prefix, or pause for the Pause key (which
-// is pressed only: its six bytes have no release).
+// is pressed only: its six bytes have no release). Key names are read in any case.
 #pragma once
 #include <cstddef>
 #include <cstdint>

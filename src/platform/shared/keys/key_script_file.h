@@ -5,6 +5,8 @@
 
 #include "platform/shared/keys/key_script.h"
 
-// Reads and parses the script at path (at most 64 MiB), into a table no larger than the parser's
-// limit needs. On failure returns false with a one-line reason in why, naming the file.
+// Reads and parses the script at path (a file, a pipe or a device, at most 64 MiB), into a table
+// no larger than the parser's limit needs. On failure returns false with a one-line reason in why,
+// naming the file and saying why it could not be read ("Is a directory", "not a regular file" for
+// a socket, "larger than the 64 MiB limit") or where the script is wrong.
 bool read_key_script_file(const char* path, std::vector<KeyEvent>* events, std::string* why);
