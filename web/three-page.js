@@ -466,6 +466,7 @@ const actions = {
   overlay: () => act(() => Module._web_toggle_overlay()),
   help: () => act(() => Module._web_toggle_help()),
   seek: (frame) => act(() => Module._web_seek(frame)),
+  walk: (frame) => act(() => Module._web_walk_to(frame)),
   screenshot,
   fullscreen: toggleFullscreen,
 };
@@ -509,7 +510,8 @@ function showText(element, text) {
   element.hidden = text === '';
 }
 
-// The timeline: a click or a drag seeks to the frame under the pointer.
+// The timeline: a click seeks to the frame under the pointer; a drag walks there, showing every
+// frame it passes over.
 function frameAtPointer(event) {
   const box = timeline.getBoundingClientRect();
   const at = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
@@ -517,17 +519,22 @@ function frameAtPointer(event) {
 }
 
 let dragging = false;
+let dragTo = 0;  // the frame the drag last asked for
 timeline.addEventListener('pointerdown', (event) => {
   if (demo.phase !== 'running' && demo.phase !== 'ended') return;
   dragging = true;
   timeline.setPointerCapture(event.pointerId);
-  actions.seek(frameAtPointer(event));
+  dragTo = frameAtPointer(event);
+  actions.seek(dragTo);
   event.preventDefault();
 });
 timeline.addEventListener('pointermove', (event) => {
   if (!dragging) return;
   const frame = frameAtPointer(event);
-  if (frame !== demo.frame) actions.seek(frame);
+  if (frame !== dragTo) {
+    dragTo = frame;
+    actions.walk(frame);
+  }
 });
 const endDrag = () => { dragging = false; };
 timeline.addEventListener('pointerup', endDrag);

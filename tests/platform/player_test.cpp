@@ -543,6 +543,59 @@ TEST_F(Player, BackwardsSeeksAFrameBackAtEachTickAndMovesTheMusicWhenItEnds) {
     EXPECT_FALSE(player_hidden());
 }
 
+// A walk (a dragged timeline) shows every frame on its way: back, a seek to the frame before
+// after each one; forward, the frames as they come. It turns when the target moves, and ends on
+// its frame paused as before, the music moved there. A seek ends it where it is.
+TEST_F(Player, AWalkShowsEveryFrameOnItsWayAndEndsAsItBegan) {
+    start(30);
+    present_to(50);
+    player_toggle_pause(0);
+    player_walk_to(47, kNoneHeld);
+    EXPECT_TRUE(player_walking());
+    EXPECT_FALSE(player_paused());
+    EXPECT_FALSE(player_holds_frame()) << "the frame stays";
+    EXPECT_TRUE(player_music_paused());
+    for (uint32_t frame = 50; frame > 47; --frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(player_presents(), frame);
+        player_deliver();
+        ASSERT_TRUE(player_hidden()) << "no seek to the frame before";
+        EXPECT_TRUE(player_run_ended(nullptr));
+        PresentKind kind = PresentKind::hidden;
+        while (player_presents() < frame - 1) kind = player_present();
+        EXPECT_EQ(kind, PresentKind::arrived);
+        double seconds = 0;
+        EXPECT_FALSE(player_take_music_position(&seconds)) << "the music moved on the way";
+    }
+    // Turned before it arrived: forward, each frame presented in turn.
+    player_walk_to(49, kNoneHeld);
+    for (uint32_t frame = 47; frame < 49; ++frame) {
+        player_deliver();
+        EXPECT_FALSE(player_hidden()) << frame;
+        EXPECT_TRUE(player_walking()) << frame;
+        EXPECT_EQ(player_present(), PresentKind::shown);
+    }
+    player_deliver();
+    EXPECT_FALSE(player_walking());
+    EXPECT_TRUE(player_paused()) << "the pause before it is back";
+    double seconds = 0;
+    EXPECT_TRUE(player_take_music_position(&seconds));
+    EXPECT_DOUBLE_EQ(seconds, 48.0 / 30);
+
+    // Asked for during a seek, it sets out from the seek's frame; a seek stops it where it is.
+    player_seek(20, kNoneHeld);
+    player_walk_to(10, kNoneHeld);
+    EXPECT_TRUE(player_run_ended(nullptr));
+    while (player_presents() < 20) player_present();
+    EXPECT_FALSE(player_hidden());
+    EXPECT_TRUE(player_walking());
+    player_deliver();
+    EXPECT_TRUE(player_hidden()) << "it went not back from the seek's frame";
+    player_seek(30, kNoneHeld);
+    EXPECT_FALSE(player_walking());
+    EXPECT_TRUE(player_paused());
+}
+
 TEST_F(Player, FramesFollowTheTimetable) {
     start(60);
     const int64_t t0 = 5000000;

@@ -485,15 +485,27 @@ describe('the player in the page', () => {
       times.push(`${landed}: ${Math.round(await page.evaluate(() => window.demo.seekMs))} ms`);
     }
     t.diagnostic(`seeks: ${times.join(', ')}`);
-    // A drag seeks all the way along and stays where it was let go.
+    // A drag walks all the way along, showing every frame it passes over, forward and back,
+    // each the straight run's, and stays where it was let go, paused as before.
     const box = await page.locator('#timeline').boundingBox();
     const y = box.y + box.height / 2;
-    await page.mouse.move(box.x + box.width * 0.25, y);
-    await page.mouse.down();
-    await page.mouse.move(box.x + box.width * 0.6, y, { steps: 6 });
-    await page.mouse.up();
-    await page.waitForFunction((f) => Math.abs(window.demo.frame - f) <= 1, 721);
-    assert.equal(await canvasHash(page), hashes[(await playerState(page)).frame - 1]);
+    for (const [from, to, target] of [[0.25, 0.6, 721], [0.6, 0.55, 661]]) {
+      await page.mouse.move(box.x + box.width * from, y);
+      const shownBefore = (await page.evaluate(() => window.demo.frames)).length;
+      await page.mouse.down();
+      await page.mouse.move(box.x + box.width * to, y, { steps: 6 });
+      await page.mouse.up();
+      await page.waitForFunction((f) => Math.abs(window.demo.frame - f) <= 1 && window.demo.paused,
+                                 target, { timeout: 30000 });
+      assert.equal(await canvasHash(page), hashes[(await playerState(page)).frame - 1]);
+      const walked = (await page.evaluate(() => window.demo.frames)).slice(shownBefore + 1);
+      const step = to > from ? 1 : -1;
+      assert.ok(walked.length > 40, `walked ${walked.length} frames`);
+      for (let i = 1; i < walked.length; ++i) {
+        assert.equal(walked[i], walked[i - 1] + step, `frame ${walked[i]} after ${walked[i - 1]}`);
+      }
+      assert.deepEqual(await framesUnlike(page, hashes, (frame, i) => i >= shownBefore), []);
+    }
     await pressChord(page, 'Control', 'Home');
     await page.waitForFunction(() => window.demo.frame === 1);
     assert.equal(await canvasHash(page), hashes[0]);

@@ -80,6 +80,10 @@ struct Player {
     bool backwards_was_paused;
     bool backwards_anchored;
     int64_t backwards_next_us;
+    // A walk to a frame (the timeline dragged): a frame a refresh towards it, each one shown,
+    // then the pause as it was. 0: none.
+    uint32_t walk_to;
+    bool walk_was_paused;
 };
 
 // A seek leaves the run under way at its next present and comes back here. Only the player's
@@ -302,6 +306,26 @@ void prepare_next_run(void (*rewind_host)()) {
     player.phase = Phase::replaying;
 }
 
+// The run winds down, to go on unseen up to `target` (see player_seek).
+void seek_to(uint32_t target, const uint8_t physical[256]) {
+    if (player.ended) return;
+    if (target < 1) target = 1;
+    player.steps = 0;
+    if (!player.script) cut_record(target, physical);
+    player.target = target;
+    if (player.phase != Phase::winding_down) key_delivery_send(&kEscape, 1);
+    player.phase = Phase::winding_down;
+}
+
+// The walk under way stops where it is, paused again if it was; the music follows the frame.
+void end_walk() {
+    if (player.walk_to == 0) return;
+    player.walk_to = 0;
+    player.paused = player.walk_was_paused;
+    player.anchored = false;
+    player.music_moved = true;
+}
+
 }  // namespace
 
 int64_t pace_offset_us(uint64_t index, uint32_t fps) {
@@ -438,11 +462,16 @@ uint32_t player_presents() {
 
 void player_deliver() {
     if (player.phase != Phase::playing) return;
+    // The frame shown has had its time: the one before it comes next.
     if (player.backwards && player.presents > 1) {
-        // The frame shown has had its time: the one before it comes next.
-        player_seek(player.presents - 1, player.held);
+        seek_to(player.presents - 1, player.held);
         return;
     }
+    if (player.walk_to != 0 && player.walk_to < player.presents) {
+        seek_to(player.presents - 1, player.held);
+        return;
+    }
+    if (player.walk_to == player.presents) end_walk();
     key_delivery_frame(player.presents);
 }
 
@@ -484,6 +513,7 @@ void player_pace_step(int32_t direction, int64_t now_us) {
 }
 
 void player_toggle_pause(int64_t now_us) {
+    end_walk();
     player.paused = !player.paused;
     player.steps = 0;
     if (!player.paused) anchor(player.presents, now_us + pace_offset_us(1, player.fps));
@@ -501,6 +531,7 @@ bool player_holds_frame() {
 
 void player_play_backwards(bool on, int64_t now_us) {
     if (on == player.backwards || (on && player.ended)) return;
+    end_walk();
     player.backwards = on;
     if (on) {
         player.backwards_was_paused = player.paused;
@@ -521,6 +552,7 @@ bool player_playing_backwards() {
 
 void player_step(int32_t frames, const uint8_t physical[256]) {
     if (frames == 0 || player.ended) return;
+    end_walk();
     const bool was_paused = player.paused;
     player.paused = true;
     if (frames > 0) {
@@ -542,13 +574,32 @@ void player_restart(const uint8_t physical[256]) {
 }
 
 void player_seek(uint32_t target, const uint8_t physical[256]) {
+    end_walk();
+    seek_to(target, physical);
+}
+
+void player_walk_to(uint32_t target, const uint8_t physical[256]) {
     if (player.ended) return;
     if (target < 1) target = 1;
+    if (player.walk_to != 0) {
+        player.walk_to = target;
+        return;
+    }
+    // Backwards play goes to the frame at once; a seek under way lands first, the walk goes on
+    // from there.
+    if (player.backwards) {
+        player_seek(target, physical);
+        return;
+    }
+    if (target == player.presents && player.phase == Phase::playing) return;
+    player.walk_to = target;
+    player.walk_was_paused = player.paused;
+    player.paused = false;
     player.steps = 0;
-    if (!player.script) cut_record(target, physical);
-    player.target = target;
-    if (player.phase != Phase::winding_down) key_delivery_send(&kEscape, 1);
-    player.phase = Phase::winding_down;
+}
+
+bool player_walking() {
+    return player.walk_to != 0;
 }
 
 bool player_hidden() {
@@ -606,6 +657,7 @@ void player_viewer_closed() {
     player.ended = true;
     player.paused = false;
     player.steps = 0;
+    player.walk_to = 0;
 }
 
 void player_toggle_taps() {
@@ -645,11 +697,14 @@ bool player_write_record(std::FILE* file, const char* header) {
 }
 
 bool player_music_paused() {
-    return player.paused || player.phase != Phase::playing || player.backwards;
+    return player.paused || player.phase != Phase::playing || player.backwards ||
+           player.walk_to != 0;
 }
 
 bool player_take_music_position(double* seconds) {
-    if (!player.music_moved || player.phase != Phase::playing || player.backwards) return false;
+    if (!player.music_moved || player.phase != Phase::playing || player.backwards ||
+        player.walk_to != 0)
+        return false;
     player.music_moved = false;
     const uint32_t shown = player.presents > 0 ? player.presents - 1 : 0;
     *seconds = static_cast<double>(shown) / effective_fps();
@@ -891,7 +946,8 @@ void player_frame_presented() {
     }
     bool draw = true;
     if (!player.paused) {
-        if (player.fps == kPaceDisplay) {
+        // A walk shows each frame it passes for a refresh.
+        if (player.fps == kPaceDisplay || player.walk_to != 0) {
             wait_for_refresh(kNextRefresh);
         } else {
             const int64_t refresh_us = host.refresh_us != nullptr ? host.refresh_us() : 0;

@@ -202,6 +202,14 @@ bool player_hidden();
 // (player_deliver), so a host needs nothing more.
 void player_play_backwards(bool on, int64_t now_us);
 bool player_playing_backwards();
+// Walks to frame `target` (at least 1), as a dragged timeline asks: a frame each display refresh,
+// every frame passed shown (going back, each one a seek, as backwards play makes them), the music
+// standing still; there, paused again if it was and the music moved to the frame. A walk under
+// way turns to the new target; one asked for during a seek sets out from the seek's frame. During
+// backwards play it is player_seek. A seek, a step, the pause key or backwards play ends the walk
+// where it is.
+void player_walk_to(uint32_t target, const uint8_t physical[256]);
+bool player_walking();
 
 // ---- Keys ----
 
