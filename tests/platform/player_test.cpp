@@ -550,7 +550,7 @@ TEST_F(Player, AWalkShowsEveryFrameOnItsWayAndEndsAsItBegan) {
     start(30);
     present_to(50);
     player_toggle_pause(0);
-    player_walk_to(47, kNoneHeld);
+    player_walk_to(46, kNoneHeld);
     EXPECT_TRUE(player_walking());
     EXPECT_FALSE(player_paused());
     EXPECT_FALSE(player_holds_frame()) << "the frame stays";
@@ -570,14 +570,14 @@ TEST_F(Player, AWalkShowsEveryFrameOnItsWayAndEndsAsItBegan) {
     // Turned before it arrived: forward, each frame presented in turn.
     player_walk_to(49, kNoneHeld);
     for (uint32_t frame = 47; frame < 49; ++frame) {
+        EXPECT_TRUE(player_walking()) << frame;
         player_deliver();
         EXPECT_FALSE(player_hidden()) << frame;
-        EXPECT_TRUE(player_walking()) << frame;
         EXPECT_EQ(player_present(), PresentKind::shown);
     }
-    player_deliver();
     EXPECT_FALSE(player_walking());
     EXPECT_TRUE(player_paused()) << "the pause before it is back";
+    EXPECT_TRUE(player_holds_frame()) << "the frame it ends on does not stay";
     double seconds = 0;
     EXPECT_TRUE(player_take_music_position(&seconds));
     EXPECT_DOUBLE_EQ(seconds, 48.0 / 30);

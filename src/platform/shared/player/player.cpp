@@ -444,11 +444,14 @@ PresentKind player_present() {
                     player.press_pass[code] = passes();
             }
             release_read_taps();
+            // A walk ends on its frame: paused again, it stays.
+            if (player.walk_to == player.presents) end_walk();
             return PresentKind::arrived;
         case Phase::playing:
             break;
     }
     release_read_taps();
+    if (player.walk_to == player.presents) end_walk();
     if (player.paused && player.steps > 0) {
         --player.steps;
         player.music_moved = true;
@@ -471,7 +474,7 @@ void player_deliver() {
         seek_to(player.presents - 1, player.held);
         return;
     }
-    if (player.walk_to == player.presents) end_walk();
+
     key_delivery_frame(player.presents);
 }
 

@@ -148,9 +148,11 @@ enum class PresentKind : uint8_t {
     shown,    // an ordinary frame
 };
 
-// Counts a present and says what it is. While winding down it holds Escape down for the show;
-// while replaying it delivers the keys due; for a shown frame it records the releases of --taps
-// presses made a frame earlier.
+// Counts a present and says what it is (player_frame_presented's first step). Within
+// player_run_show it takes a checkpoint where one is due, and once a seek has begun it does not
+// return but leaves the run; outside it, while winding down, it holds Escape down for the show.
+// While replaying it delivers the keys due; for a shown frame it records the releases of taps the
+// show has read.
 PresentKind player_present();
 // Frames presented in this run.
 uint32_t player_presents();
