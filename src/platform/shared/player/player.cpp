@@ -465,16 +465,13 @@ uint32_t player_presents() {
 
 void player_deliver() {
     if (player.phase != Phase::playing) return;
-    // The frame shown has had its time: the one before it comes next.
-    if (player.backwards && player.presents > 1) {
+    // Backwards or on a walk back, the frame shown has had its time: the one before it comes next.
+    const bool back = player.backwards ? player.presents > 1
+                                       : player.walk_to != 0 && player.walk_to < player.presents;
+    if (back) {
         seek_to(player.presents - 1, player.held);
         return;
     }
-    if (player.walk_to != 0 && player.walk_to < player.presents) {
-        seek_to(player.presents - 1, player.held);
-        return;
-    }
-
     key_delivery_frame(player.presents);
 }
 
