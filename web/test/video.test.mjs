@@ -190,8 +190,10 @@ describe('Download video', () => {
   });
 
   test('a video that fails offers nothing and says why', async () => {
-    const { page } = await openPage(`?keys=${encodeURIComponent('30 press esc\n')}`);
-    // A worker whose encoder gives up at once.
+    // A worker whose encoder gives up at once, put in place of the real one; the page's service
+    // worker would serve the real one from its cache past any route.
+    const { page } = await openPage(`?keys=${encodeURIComponent('30 press esc\n')}`,
+                                    { serviceWorkers: 'block' });
     await page.route('**/video-worker.js', (route) => route.fulfill({
       contentType: 'text/javascript',
       body: "onmessage = () => postMessage({ type: 'failed', reason: 'the encoder gave up' });",
