@@ -356,10 +356,17 @@ finish
     EXPECT_LT(shots[1].frame + 5, shots[0].frame) << "backwards from the first screenshot";
     EXPECT_LT(shots[2].frame + 5, shots[1].frame) << "and on backwards while held";
     EXPECT_GT(shots[3].frame, shots[2].frame) << "forward again once let go";
-    const CaptureRun capture = capture_of(read_text_file(dir.file("rec.txt")));
+    // The show received nothing but the closing Escape, pressed after every screenshot: each is
+    // the keyless run's (the Escape may land below the frames the way back passed, on a slow
+    // machine, so the record's own capture need not reach them).
+    const std::string record = events_of(read_text_file(dir.file("rec.txt")));
+    EXPECT_EQ(record.find('\n'), record.rfind('\n')) << record;
+    EXPECT_NE(record.find(" press esc\n"), std::string::npos) << record;
+    const CaptureRun capture = capture_of("# no keys\n");
     ASSERT_EQ(capture.status, 0) << capture.err;
     for (const Shot& shot : shots)
-        EXPECT_TRUE(same_frame(shot, capture, shot.frame)) << shot.number;
+        EXPECT_TRUE(same_frame(shot, capture, shot.frame))
+            << "screenshot " << shot.number << ", frame " << shot.frame;
 }
 
 // Ctrl+Home starts again from the first frame, running or paused, and the record with it.
