@@ -794,8 +794,10 @@ TEST(WindowCommandLine, SoundSetUpWithoutASessionLeavesNothing) {
         for (const char* folder : {"tmp", "home"})
             for (const auto& entry :
                  std::filesystem::recursive_directory_iterator(dir.file(folder)))
-                if (entry.path().filename() != "Error.log")
-                    left += " " + entry.path().string().substr(dir.path().size() + 1);
+                if (entry.path().filename() != "Error.log") {
+                    left += ' ';
+                    left += entry.path().string().substr(dir.path().size() + 1);
+                }
         EXPECT_EQ(left, "");
         if (c.plays_to_file) {
             std::error_code error;
