@@ -9,10 +9,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver/demo.h"
-#include "platform/shared/keys/key_script.h"
+#include "platform/shared/keys/key_script_file.h"
 #include "platform/shared/player/player.h"
 #include "platform/web/web_host.h"
 
@@ -58,22 +59,13 @@ EMSCRIPTEN_KEEPALIVE char* web_key_script_buffer(uint32_t length) {
 // then replaces the keyboard's show keys. Returns an empty text on success, else the reason.
 // Before main.
 EMSCRIPTEN_KEEPALIVE const char* web_set_key_script(const char* text) {
-    static char error[160];
-    error[0] = '\0';
-    const std::size_t length = std::strlen(text);
-    std::vector<KeyEvent> events(key_script_capacity(length));
-    uint32_t count = 0;
-    if (!parse_key_script(text, length, events.data(), static_cast<uint32_t>(events.size()), &count,
-                          error, sizeof error)) {
-        if (error[0] == '\0') std::strcpy(error, "unreadable key script");
-        return error;
-    }
-    events.resize(count);
-    script = std::move(events);
+    static std::string why;
+    why.clear();
+    if (!parse_key_script_text(text, std::strlen(text), &script, &why)) return why.c_str();
     settings.replay = true;
     settings.script = script.data();
-    settings.script_count = count;
-    return error;
+    settings.script_count = static_cast<uint32_t>(script.size());
+    return why.c_str();
 }
 
 }  // extern "C"

@@ -7,10 +7,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver/demo.h"
-#include "platform/shared/keys/key_script.h"
+#include "platform/shared/keys/key_script_file.h"
 #include "platform/web_video/web_video_host.h"
 
 EM_JS(void, web_video_ended, (int status, double sound),
@@ -21,20 +22,11 @@ static std::vector<KeyEvent> script;
 // Reads a key script ("<frame> <press|release> <key>" lines, as three-capture's --keys). Returns
 // an empty text on success, else the reason. Before main.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_video_set_key_script(const char* text) {
-    static char error[160];
-    error[0] = '\0';
-    const std::size_t length = std::strlen(text);
-    std::vector<KeyEvent> events(key_script_capacity(length));
-    uint32_t count = 0;
-    if (!parse_key_script(text, length, events.data(), static_cast<uint32_t>(events.size()), &count,
-                          error, sizeof error)) {
-        if (error[0] == '\0') std::strcpy(error, "unreadable key script");
-        return error;
-    }
-    events.resize(count);
-    script = std::move(events);
-    web_video_set_script(script.data(), count);
-    return error;
+    static std::string why;
+    why.clear();
+    if (!parse_key_script_text(text, std::strlen(text), &script, &why)) return why.c_str();
+    web_video_set_script(script.data(), static_cast<uint32_t>(script.size()));
+    return why.c_str();
 }
 
 int main() {

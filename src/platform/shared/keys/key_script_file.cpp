@@ -68,15 +68,22 @@ bool read_key_script_file(const char* path, std::vector<KeyEvent>* events, std::
         if (read_failed) return cannot_read(path, std::strerror(code != 0 ? code : EIO), why);
         return cannot_read(path, code == ENOMEM ? std::strerror(ENOMEM) : too_large, why);
     }
-    events->resize(key_script_capacity(text.size));
-    uint32_t count = 0;
-    char reason[160];
-    const bool parsed =
-        parse_key_script(reinterpret_cast<const char*>(text.bytes), text.size, events->data(),
-                         static_cast<uint32_t>(events->size()), &count, reason, sizeof reason);
+    std::string reason;
+    const bool parsed = parse_key_script_text(reinterpret_cast<const char*>(text.bytes), text.size,
+                                              events, &reason);
     std::free(text.bytes);
-    if (!parsed) {
-        *why = std::string(path) + ": " + reason;
+    if (!parsed) *why = std::string(path) + ": " + reason;
+    return parsed;
+}
+
+bool parse_key_script_text(const char* text, std::size_t length, std::vector<KeyEvent>* events,
+                           std::string* why) {
+    events->resize(key_script_capacity(length));
+    uint32_t count = 0;
+    char reason[160] = "";
+    if (!parse_key_script(text, length, events->data(), static_cast<uint32_t>(events->size()),
+                          &count, reason, sizeof reason)) {
+        *why = reason[0] != '\0' ? reason : "unreadable key script";
         return false;
     }
     events->resize(count);
