@@ -59,6 +59,19 @@ async function touch(page, session, selector, type, id = 1) {
   await session.send('Input.dispatchTouchEvent', { type, touchPoints });
 }
 
+// A screenshot of the whole page on a phone. Chromium leaves its touch emulation for a capture
+// beyond the viewport, and older playwright-core releases (1.61 among them) do not turn it back
+// on: the page would go on as under a mouse, with neither (hover: none) nor (pointer: coarse).
+// The session that turns it back on stays with the page (closing it would take it off again).
+async function phoneScreenshot(page, file) {
+  await page.screenshot({ path: file, fullPage: true });
+  const session = await page.context().newCDPSession(page);
+  await session.send('Emulation.setTouchEmulationEnabled', { enabled: true });
+}
+
+const touchScreen = (page) => page.evaluate(
+    () => window.matchMedia('(hover: none) and (pointer: coarse)').matches);
+
 const showKey = (label) => `#show-keys button:text-is("${label}")`;
 const isHeld = (page, label) => page.locator(showKey(label))
                                     .evaluate((button) => button.classList.contains('held'));
@@ -142,8 +155,8 @@ describe('on a phone', () => {
           timelineHeight: timeline.height,
         };
       });
-      await page.screenshot({ path: path.join(artifacts, `phone-${width}x${height}.png`),
-                              fullPage: true });
+      await phoneScreenshot(page, path.join(artifacts, `phone-${width}x${height}.png`));
+      assert.equal(await touchScreen(page), true, 'the page no longer has a touch screen');
       assert.equal(layout.innerWidth, width, 'the page is wider than the screen');
       assert.ok(layout.scrollWidth <= width, JSON.stringify(layout));
       assert.ok(Math.abs(layout.cssWidth - pictureWidth) < 0.05, JSON.stringify(layout));
