@@ -83,6 +83,17 @@ bool enter_folder() {
     return !bench_dir().empty() && chdir(bench_dir().c_str()) == 0;
 }
 
+// The show played through the player at 60 frames a second, with these hooks at its frames.
+void play_through_player(const PlayerHostHooks& hooks) {
+    player_host_hooks = hooks;
+    PlayerSettings settings{};
+    settings.fps = 60;
+    player_start(settings);
+    player_host_run();
+    player_stop();
+    player_host_hooks = {nullptr, nullptr};
+}
+
 // args: the frame sought (0: the frame before, a step back); whether the checkpoints are there.
 void BM_seek(benchmark::State& state) {
     if (!enter_folder()) {
@@ -93,13 +104,7 @@ void BM_seek(benchmark::State& state) {
     s.target = static_cast<uint32_t>(state.range(0));
     s.keep_checkpoints = state.range(1) != 0;
     seeking = &s;
-    player_host_hooks = {shown, pause};
-    PlayerSettings settings{};
-    settings.fps = 60;
-    player_start(settings);
-    player_host_run();
-    player_stop();
-    player_host_hooks = {nullptr, nullptr};
+    play_through_player({shown, pause});
     seeking = nullptr;
     if (s.seconds.size() < kTimedSeeks) {
         state.SkipWithError("the seeks did not all land");
@@ -148,13 +153,7 @@ void BM_take_checkpoint(benchmark::State& state) {
     timed_state = &state;
     take_at = static_cast<uint32_t>(state.range(0));
     history_as_before = state.range(1) != 0;
-    player_host_hooks = {take_shown, nullptr};
-    PlayerSettings settings{};
-    settings.fps = 60;
-    player_start(settings);
-    player_host_run();
-    player_stop();
-    player_host_hooks = {nullptr, nullptr};
+    play_through_player({take_shown, nullptr});
     timed_state = nullptr;
 }
 BENCHMARK(BM_take_checkpoint)

@@ -136,6 +136,19 @@ protected:
         }
         return kind;
     }
+    // From frame `frame` on screen, a step to the frame before as backwards play and a walk take
+    // it: the delivery after the present seeks, and the next run lands, unseen up to it, on
+    // frame - 1 without moving the music (`why` says what the music would have moved for).
+    static void expect_back_to_the_frame_before(uint32_t frame, const char* why) {
+        player_deliver();
+        ASSERT_TRUE(player_hidden()) << "no seek to the frame before";
+        EXPECT_TRUE(player_run_ended(nullptr));
+        PresentKind kind = PresentKind::hidden;
+        while (player_presents() < frame - 1) kind = player_present();
+        EXPECT_EQ(kind, PresentKind::arrived);
+        double seconds = 0;
+        EXPECT_FALSE(player_take_music_position(&seconds)) << why;
+    }
     // The same with the show's timeline: the fly-in's frames 401 to 601 are one pass, and the
     // fly-out's 1002 to 1201 come after the last pass.
     static void present_show_to(uint32_t frame) {
@@ -515,14 +528,7 @@ TEST_F(Player, BackwardsSeeksAFrameBackAtEachTickAndMovesTheMusicWhenItEnds) {
         EXPECT_TRUE(step.draw);
         EXPECT_EQ(step.due_us, due);
         due = step.due_us + 33333;
-        player_deliver();
-        ASSERT_TRUE(player_hidden()) << "no seek to the frame before";
-        EXPECT_TRUE(player_run_ended(nullptr));
-        PresentKind kind = PresentKind::hidden;
-        while (player_presents() < frame - 1) kind = player_present();
-        EXPECT_EQ(kind, PresentKind::arrived);
-        double seconds = 0;
-        EXPECT_FALSE(player_take_music_position(&seconds)) << "the music moved while backwards";
+        expect_back_to_the_frame_before(frame, "the music moved while backwards");
     }
     player_play_backwards(false, due);
     EXPECT_FALSE(player_playing_backwards());
@@ -558,14 +564,7 @@ TEST_F(Player, AWalkShowsEveryFrameOnItsWayAndEndsAsItBegan) {
     for (uint32_t frame = 50; frame > 47; --frame) {
         SCOPED_TRACE(frame);
         ASSERT_EQ(player_presents(), frame);
-        player_deliver();
-        ASSERT_TRUE(player_hidden()) << "no seek to the frame before";
-        EXPECT_TRUE(player_run_ended(nullptr));
-        PresentKind kind = PresentKind::hidden;
-        while (player_presents() < frame - 1) kind = player_present();
-        EXPECT_EQ(kind, PresentKind::arrived);
-        double seconds = 0;
-        EXPECT_FALSE(player_take_music_position(&seconds)) << "the music moved on the way";
+        expect_back_to_the_frame_before(frame, "the music moved on the way");
     }
     // Turned before it arrived: forward, each frame presented in turn.
     player_walk_to(49, kNoneHeld);
