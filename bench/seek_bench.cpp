@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_folder.h"
-#include "platform/shared/player/checkpoints.h"
+#include "kit/player/checkpoints.h"
 #include "player_host/player_host.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench_folder.h"
+#include "driver/show_checkpoint.h"
 #include "driver/show_state_copy.h"
-#include "platform/shared/host/show_checkpoint.h"
 
 extern char** environ;
 

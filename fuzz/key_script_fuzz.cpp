@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/shared/keys/key_script.h"
+#include "kit/keys/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<KeyEvent> events(4096);

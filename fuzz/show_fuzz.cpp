@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "hosts/capture/capture.h"
+#include "hosts/capture/rerun.h"
 #include "input/keyboard.h"
 #include "music/xm_fixture.h"
-#include "platform/headless/capture.h"
-#include "platform/headless/rerun.h"
 #include "scratch_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The page's half of the browser host: canvas, keys, controls, audio, console panel. The compiled
 // show (three.js, three.wasm, three.data) reaches it through Module.demoHost; the page drives the
-// player through the web_* calls of src/platform/web/web_player.cpp.
+// player through the web_* calls of src/hosts/page/web_player.cpp.
 //
 // Query parameters:
 //   k=<packed>    a key script packed by "Copy link" (see the links section): the show replays it

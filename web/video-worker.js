@@ -1,5 +1,5 @@
 // "Download video", off the page's thread: a second instance of the show (three-video.js, the
-// video host of src/platform/web_video) runs the run's keys to the end, frame by frame as the
+// video host of src/hosts/page_video) runs the run's keys to the end, frame by frame as the
 // encoder takes them, and the module playing at the first frame is rendered offline by the
 // page's own libopenmpt, as far as the frames have come each time. mediabunny muxes what the
 // browser's WebCodecs encode. One worker makes one video; the page ends it to cancel.

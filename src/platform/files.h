@@ -2,6 +2,7 @@
 // current directory); the host maps such a name to one of its own paths.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // Opens a file named the DOS way with a C stdio mode ("rb", "w+", "wb+", ...). Returns null when
@@ -10,6 +11,10 @@
 // "DATA\" that are read, the tree of the folder files_set_data_dir named. Only regular files are
 // opened (or created): a directory, pipe or device under the name is refused.
 std::FILE* files_open(const char* dos_name, const char* mode);
+
+// Cuts an open file back to its first `length` bytes (the error log, when a seek goes back to
+// before it grew). False when it cannot be.
+bool files_truncate(std::FILE* file, int64_t length);
 
 // Maps a DOS-style name to a host path into out (size bytes). Returns false when refused or when
 // it does not fit. Components that do not exist with their exact name are matched to the single

@@ -1,6 +1,6 @@
 // Music player service: the sound and module-player kit the show drives. Called only by
 // src/music/music.cpp. None of these is called per frame, and none prints or logs anything. Every
-// host gets these from platform/shared/music/music_kit.cpp over its own module player, which may
+// host gets these from kit/music/music_kit.cpp over its own module player, which may
 // decode and mix off the show's thread; then only a free of a module still being decoded waits,
 // for that decode.
 #pragma once

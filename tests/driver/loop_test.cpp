@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/keys/key_script.h"
+#include "kit/keys/key_script.h"
 #include "support/capture_run.h"
 #include "support/show_texts.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include "diagnostics/error_log.h"
 #include "graphics/video.h"
-#include "platform/headless/capture.h"
+#include "hosts/capture/capture.h"
 #include "support/test_frame.h"
 
 namespace {

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "hosts/capture/capture.h"
+#include "hosts/capture/music_capture.h"
+#include "hosts/capture/rerun.h"
+#include "kit/music/music_kit.h"
+#include "kit/openmpt/music_core.h"
 #include "music/music_helpers.h"
 #include "music/xm_fixture.h"
-#include "platform/headless/capture.h"
-#include "platform/headless/music_capture.h"
-#include "platform/headless/rerun.h"
 #include "platform/music_player.h"
-#include "platform/openmpt/music_core.h"
-#include "platform/shared/music/music_kit.h"
 #include "support/capture_run.h"
 #include "support/temp_dir.h"
 

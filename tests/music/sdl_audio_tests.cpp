@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "kit/openmpt/music_core.h"
 #include "music/music_helpers.h"
 #include "music/xm_fixture.h"
 #include "platform/music_player.h"
-#include "platform/openmpt/music_core.h"
 #include "support/temp_dir.h"
 
 // Counts allocations made on a thread that asked for it. Every plain form of new and delete is

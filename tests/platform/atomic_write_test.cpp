@@ -1,5 +1,5 @@
 // The atomic writer: a file appears whole under its name or not at all, and no temporary stays.
-#include "platform/posix/atomic_write.h"
+#include "os/atomic_write.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,7 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/stop_signals.h"
+#include "os/posix/signal_set.h"
+#include "os/stop_signals.h"
 #include "support/temp_dir.h"
 
 namespace {

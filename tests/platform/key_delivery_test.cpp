@@ -1,14 +1,14 @@
 // The keyboard byte source the hosts share, on the headless host: scripted events by presented
 // frames, live bytes queued between frames, and the poll that ends a wait for a key.
-#include "platform/shared/keys/key_delivery.h"
+#include "kit/keys/key_delivery.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "hosts/capture/capture.h"
+#include "hosts/capture/capture_host.h"
 #include "input/keyboard.h"
-#include "platform/headless/capture.h"
-#include "platform/headless/capture_host.h"
 #include "platform/keyboard_source.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shared/keys/key_script.h"
+#include "kit/keys/key_script.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "input/keyboard.h"
-#include "platform/shared/keys/key_script_file.h"
-#include "platform/shared/keys/pc_keys.h"
+#include "kit/keys/key_script_file.h"
+#include "kit/keys/pc_keys.h"
 #include "support/temp_dir.h"
 
 namespace {

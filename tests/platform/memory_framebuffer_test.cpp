@@ -1,6 +1,6 @@
 // The framebuffer's two views of a presented frame: RGB24 and 4-byte pixels show the same picture
 // at every depth.
-#include "platform/shared/display/memory_framebuffer.h"
+#include "kit/display/memory_framebuffer.h"
 
 #include <gtest/gtest.h>
 

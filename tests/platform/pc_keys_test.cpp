@@ -1,4 +1,4 @@
-#include "platform/shared/keys/pc_keys.h"
+#include "kit/keys/pc_keys.h"
 
 #include <gtest/gtest.h>
 

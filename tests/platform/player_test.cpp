@@ -1,6 +1,6 @@
 // The player the window and the page share, without a show running: its timetable, what it
 // records of the keys, how a seek cuts the record and comes back, and its texts.
-#include "platform/shared/player/player.h"
+#include "kit/player/player.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "diagnostics/frame_rate.h"
 #include "driver/demo.h"
 #include "driver/show.h"
+#include "driver/show_reset.h"
 #include "graphics/video.h"
 #include "input/keyboard.h"
-#include "platform/shared/host/show_reset.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <typeinfo>
 
+#include "driver/show_reset.h"
 #include "driver/show_state_copy.h"
-#include "platform/headless/rerun.h"
+#include "hosts/capture/rerun.h"
 #include "platform/keyboard_source.h"
 #include "platform/music_player.h"
-#include "platform/shared/host/show_reset.h"
 #include "support/show_here.h"
 #include "support/show_run.h"
 #include "support/temp_dir.h"

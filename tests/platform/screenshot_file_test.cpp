@@ -1,6 +1,6 @@
 // The window's screenshots: where they go, how they are numbered, that nothing is overwritten,
 // and that the file holds the frame.
-#include "platform/posix/screenshot_file.h"
+#include "kit/png/screenshot_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_layout.h"
+#include "hosts/window/sdl_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/shared/display/frame_hash.h"
+#include "kit/display/frame_hash.h"
 #include "support/capture_run.h"
 #include "support/png_reader.h"
 #include "support/small_disk.h"

@@ -1,4 +1,4 @@
-#include "platform/posix/state_dir.h"
+#include "os/state_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

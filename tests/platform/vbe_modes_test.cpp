@@ -1,5 +1,5 @@
 // The mode list every host offers: what detection lists, and how each listed mode is described.
-#include "platform/shared/display/vbe_modes.h"
+#include "kit/display/vbe_modes.h"
 
 #include <gtest/gtest.h>
 

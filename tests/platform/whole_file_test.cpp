@@ -1,4 +1,4 @@
-#include "platform/shared/host/whole_file.h"
+#include "kit/host/whole_file.h"
 
 #include <gtest/gtest.h>
 

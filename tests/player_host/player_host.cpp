@@ -1,13 +1,13 @@
 #include "player_host/player_host.h"
 
+#include "driver/show_reset.h"
+#include "kit/display/memory_framebuffer.h"
+#include "kit/host/host.h"
+#include "kit/keys/key_delivery.h"
+#include "os/console_mute.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard_source.h"
-#include "platform/posix/console_mute.h"
-#include "platform/shared/display/memory_framebuffer.h"
-#include "platform/shared/host/host.h"
-#include "platform/shared/host/show_reset.h"
-#include "platform/shared/keys/key_delivery.h"
 
 PlayerHostHooks player_host_hooks = {nullptr, nullptr};
 

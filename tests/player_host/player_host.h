@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/shared/display/memory_framebuffer.h"
-#include "platform/shared/player/player.h"
+#include "kit/display/memory_framebuffer.h"
+#include "kit/player/player.h"
 
 struct PlayerHostHooks {
     // A frame shown, in the framebuffer as the display has it.

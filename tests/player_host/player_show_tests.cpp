@@ -15,8 +15,8 @@
 
 #include "driver/demo.h"
 #include "graphics/video.h"
-#include "platform/shared/display/frame_hash.h"
-#include "platform/shared/player/checkpoints.h"
+#include "kit/display/frame_hash.h"
+#include "kit/player/checkpoints.h"
 #include "player_host/player_host.h"
 #include "support/show_record.h"
 #include "support/temp_dir.h"

@@ -13,8 +13,8 @@
 #include "driver/random.h"
 #include "driver/show.h"
 #include "graphics/video.h"
-#include "platform/headless/capture.h"
-#include "platform/shared/keys/key_script.h"
+#include "hosts/capture/capture.h"
+#include "kit/keys/key_script.h"
 #include "support/frame_hash.h"
 #include "support/show_record.h"
 

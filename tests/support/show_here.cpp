@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "driver/demo.h"
-#include "platform/headless/capture.h"
-#include "platform/headless/rerun.h"
-#include "platform/shared/keys/key_script.h"
+#include "hosts/capture/capture.h"
+#include "hosts/capture/rerun.h"
+#include "kit/keys/key_script.h"
 #include "support/frame_hash.h"
 #include "support/temp_dir.h"
 
