@@ -82,6 +82,9 @@ expected=(bin/three bin/three-capture
 for size in "${icon_sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/three.png")
 done
+for page in "$root"/docs/*.md "$root"/docs/*.png; do
+    expected+=("share/doc/three/docs/${page##*/}")
+done
 
 # The manual pages of the tree rooted at `1` (`2` names it in messages) name the README and the
 # DATA under the prefix `3` that tree was installed for (in their source, without the escapes of

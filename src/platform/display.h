@@ -19,9 +19,9 @@ struct ModeInfo {
 
 // What detection found.
 struct VbeDetectResult {
-    uint16_t version;             // 0x0200 for VBE 2.0; 0 when there is no display at all
-    const uint16_t* mode_list;    // mode numbers, ended by 0xFFFF (never null)
-    uint8_t linear_framebuffer;   // 1 when a linear framebuffer is available
+    uint16_t version;            // 0x0200 for VBE 2.0; 0 when there is no display at all
+    const uint16_t* mode_list;   // mode numbers, ended by 0xFFFF (never null)
+    uint8_t linear_framebuffer;  // 1 when a linear framebuffer is available
 };
 
 inline constexpr uint16_t kVbeModeListEnd = 0xFFFF;
