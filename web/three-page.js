@@ -16,11 +16,16 @@ import { ChiptuneJsPlayer } from './chiptune3/chiptune3.js';
 
 const params = new URLSearchParams(location.search);
 
-// Presents of a whole show: 801 passes and the two transitions of 200 frames.
-const showFrames = 1201;
+// The player's limits, from the show's module once it is ready (web_limits): the show's length
+// in presents, the events a key script holds, the paces.
+let limits = null;
+let showFrames = 0;
 
 const $ = (id) => document.getElementById(id);
+const playerBox = $('player');
 const stage = $('stage');
+const picture = $('picture');
+const side = $('side');
 const canvas = $('screen');
 const overlay = $('overlay');
 const startButton = $('start');
@@ -32,6 +37,7 @@ const helpText = $('help');
 const messageText = $('message');
 const timeline = $('timeline');
 const timelineDone = $('timeline-done');
+const timelineMarks = $('timeline-marks');
 const showKeyRow = $('show-keys');
 const frameLabel = $('frame');
 const paceLabel = $('pace');
@@ -181,25 +187,70 @@ function runRewound() {
 
 let imageData = null;
 const touchScreen = window.matchMedia('(hover: none) and (pointer: coarse)');
+let pictureScale = 0;  // device pixels a show pixel
 
-// The largest whole scale that fits, in device pixels, so every show pixel is the same size. The
-// timeline under the picture is as wide as the picture.
+// The largest whole scale that fits, in device pixels, so every show pixel is the same size:
+// beside the controls on a wide, low screen, above them otherwise, and the whole screen in
+// fullscreen (where the controls lie over the picture). The timeline, the bar and the show's keys
+// stay on the screen; the status line may be below it.
 function fitCanvas() {
-  const inFullscreen = document.fullscreenElement === stage;
   const ratio = window.devicePixelRatio || 1;
-  const availableWidth = inFullscreen ? window.innerWidth : stage.clientWidth;
-  // Room under the picture for the timeline and the first row of controls; a touch screen (a
-  // phone on its side) gives the picture all but the timeline.
-  const headroom = touchScreen.matches ? 70 : 140;
-  // In fullscreen on a touch screen the show's keys are under the picture, on the screen.
-  const keysBelow = showKeyRow.parentElement === stage ? showKeyRow.offsetHeight + 8 : 0;
-  const availableHeight = inFullscreen ? window.innerHeight - keysBelow
-                                       : Math.max(canvas.height, window.innerHeight - headroom);
-  const scale = Math.max(1, Math.floor(Math.min(availableWidth * ratio / canvas.width,
-                                                availableHeight * ratio / canvas.height)));
-  canvas.style.width = `${canvas.width * scale / ratio}px`;
-  canvas.style.height = `${canvas.height * scale / ratio}px`;
-  timeline.style.width = canvas.style.width;
+  const cssOf = (scale) => ({ width: canvas.width * scale / ratio,
+                              height: canvas.height * scale / ratio });
+  const largest = (width, height) => Math.max(1, Math.floor(Math.min(
+      width * ratio / canvas.width, height * ratio / canvas.height)));
+  let scale = 1;
+  let beside = false;
+  if (document.fullscreenElement === playerBox) {
+    side.style.width = '';
+    scale = largest(window.innerWidth, window.innerHeight);
+  } else {
+    const main = playerBox.parentElement;
+    const style = getComputedStyle(main);
+    const availableWidth = main.clientWidth - parseFloat(style.paddingLeft) -
+                           parseFloat(style.paddingRight);
+    const top = playerBox.getBoundingClientRect().top + window.scrollY;
+    const availableHeight = window.innerHeight - top - 6;
+    const gap = 8;
+    // How tall the controls are at `width`, down to the bar, or on a touch screen, which has no
+    // other keys, down to the show's keys.
+    const lowest = touchScreen.matches ? showKeyRow : $('controls');
+    const controlsHeight = (width) => {
+      side.style.width = `${width}px`;
+      return lowest.getBoundingClientRect().bottom - side.getBoundingClientRect().top;
+    };
+    const fitsAbove = (s) => {
+      const size = cssOf(s);
+      if (size.width > availableWidth) return false;
+      const width = Math.max(size.width, Math.min(availableWidth, 360));
+      return size.height + gap + controlsHeight(width) <= availableHeight;
+    };
+    const sideMin = touchScreen.matches ? 300 : 280;
+    const fitsBeside = (s) => {
+      const size = cssOf(s);
+      const width = Math.min(420, availableWidth - size.width - gap);
+      if (width < sideMin || size.height > availableHeight) return false;
+      return controlsHeight(width) <= availableHeight;
+    };
+    playerBox.classList.remove('beside');
+    let above = largest(availableWidth, availableHeight);
+    while (above > 1 && !fitsAbove(above)) --above;
+    playerBox.classList.add('beside');
+    let besideScale = largest(availableWidth - sideMin - gap, availableHeight);
+    while (besideScale > 1 && !fitsBeside(besideScale)) --besideScale;
+    beside = besideScale > above && fitsBeside(besideScale);
+    scale = beside ? besideScale : above;
+    const size = cssOf(scale);
+    side.style.width = beside ? `${Math.min(420, availableWidth - size.width - gap)}px`
+                              : `${Math.max(size.width, Math.min(availableWidth, 360))}px`;
+  }
+  playerBox.classList.toggle('beside', beside);
+  const size = cssOf(scale);
+  pictureScale = scale;
+  picture.style.width = `${size.width}px`;
+  picture.style.height = `${size.height}px`;
+  canvas.style.transform = `scale(${scale / ratio})`;
+  drawMarks();
 }
 
 function clearCanvas() {
@@ -210,29 +261,58 @@ function clearCanvas() {
 function toggleFullscreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
-  } else if (stage.requestFullscreen) {
-    stage.requestFullscreen().catch(() => setStatus('Fullscreen was refused by the browser.'));
+  } else if (playerBox.requestFullscreen) {
+    playerBox.requestFullscreen().catch(() => setStatus('Fullscreen was refused by the browser.'));
   } else {
     // A phone's browser may keep fullscreen to videos: installed, the page has the whole screen.
     setStatus('This browser has no fullscreen for pages: add the page to the home screen instead.');
   }
 }
 
-// A touch screen has no keys but these: fullscreen takes them along, and gives them back after.
-function placeShowKeys() {
-  const along = document.fullscreenElement === stage && touchScreen.matches;
-  if (along && showKeyRow.parentElement !== stage) {
-    stage.appendChild(showKeyRow);
-  } else if (!along && showKeyRow.parentElement === stage) {
-    timeline.after(showKeyRow);
-  }
+// In fullscreen the controls go after a few idle seconds and come back with the pointer, a touch
+// or a key; never while a finger holds a show key or a control has the focus.
+let idleTimer = null;
+function controlsActive() {
+  playerBox.classList.remove('idle');
+  if (idleTimer) clearTimeout(idleTimer);
+  idleTimer = null;
+  if (document.fullscreenElement !== playerBox) return;
+  idleTimer = setTimeout(() => {
+    idleTimer = null;
+    const focusInSide = side.contains(document.activeElement);
+    if (document.fullscreenElement === playerBox && touchHeld.size === 0 && !dragging &&
+        !focusInSide) {
+      playerBox.classList.add('idle');
+    } else {
+      controlsActive();
+    }
+  }, 3000);
+}
+for (const type of ['pointermove', 'pointerdown', 'keydown']) {
+  playerBox.addEventListener(type, controlsActive, { passive: true });
 }
 
 window.addEventListener('resize', fitCanvas);
 document.addEventListener('fullscreenchange', () => {
-  placeShowKeys();
   fitCanvas();
+  controlsActive();
+  updateFullscreenButton();
 });
+
+function updateFullscreenButton() {
+  const full = document.fullscreenElement === playerBox;
+  setLabel($('fullscreen'), full ? 'Leave fullscreen' : 'Fullscreen', '#i-fullscreen');
+}
+
+// A control's words (for screen readers and its tooltip) and icon.
+function setLabel(button, text, icon) {
+  const label = button.querySelector('.label');
+  if (label && label.textContent !== text) label.textContent = text;
+  const use = button.querySelector('use');
+  if (use && icon && use.getAttribute('href') !== icon) use.setAttribute('href', icon);
+  const keys = button.dataset.keys ? ` (${button.dataset.keys})` : '';
+  if (button.title !== text + keys) button.title = text + keys;
+}
 
 // The frame on the canvas as a PNG download: 320 x 240, lossless, numbered by its frame.
 function screenshot() {
@@ -304,6 +384,8 @@ function tick() {
     refreshMs = Math.min(100, Math.max(2, sorted[sorted.length >> 1]));
   }
   lastTick = now;
+  scrubStep();
+  keepInStep(now);
   if (waiter && waiter.due !== null && (waiter.due < 0 || now >= waiter.due - refreshMs / 2)) {
     release(true);
   }
@@ -357,6 +439,7 @@ function audioOpen() {
   }
   // Given a context, the player leaves the routing to its output to us.
   player.gain.connect(audioContext.destination);
+  applyVolume();
   player.onInitialized(() => {
     playerReady = true;
     syncMusic();
@@ -413,6 +496,7 @@ function audioPlay(id, bytes, loop) {
   music.loop = loop;
   music.playing = true;
   music.restart = true;
+  musicMoved();
   music.position = null;
   syncMusic();
 }
@@ -428,8 +512,113 @@ function audioPause(paused) {
 }
 
 function audioPosition(seconds) {
+  musicMoved();
   music.position = seconds;
   syncMusic();
+}
+
+// ---- sound: volume and mute, kept for the next visit -----------------------------------------
+
+const muteButton = $('mute');
+const volumeSlider = $('volume');
+const sound = {
+  volume: Math.min(100, Math.max(0, Number(stored('three.volume') ?? 100) || 0)),
+  muted: stored('three.muted') === '1',
+};
+
+function applyVolume() {
+  volumeSlider.value = String(sound.volume);
+  muteButton.setAttribute('aria-pressed', String(sound.muted));
+  setLabel(muteButton, sound.muted ? 'Sound on' : 'Sound off',
+           sound.muted || sound.volume === 0 ? '#i-muted' : '#i-sound');
+  // A perceived loudness that follows the slider: the gain grows with its square.
+  const gain = sound.muted ? 0 : (sound.volume / 100) ** 2;
+  if (player) player.gain.gain.value = gain;
+  demo.volume = { volume: sound.volume, muted: sound.muted, gain };
+}
+
+muteButton.addEventListener('click', () => {
+  sound.muted = !sound.muted;
+  // Sound on at volume 0 means some volume.
+  if (!sound.muted && sound.volume === 0) sound.volume = 50;
+  store('three.muted', sound.muted ? '1' : '0');
+  store('three.volume', String(sound.volume));
+  applyVolume();
+});
+volumeSlider.addEventListener('input', () => {
+  sound.volume = Number(volumeSlider.value);
+  sound.muted = sound.volume === 0 ? sound.muted : false;
+  store('three.volume', String(sound.volume));
+  store('three.muted', sound.muted ? '1' : '0');
+  applyVolume();
+});
+
+// ---- picture and music in step --------------------------------------------------------------
+//
+// The music plays on its own thread; the picture on this one, which a busy page, a slow device
+// or a background tab may hold up for seconds. Hidden, the show pauses (with its music) unless
+// the viewer chose to let it play on; back in view it goes on. Whenever the music has run ahead
+// of the picture, the picture seeks to it (a seek costs a few milliseconds); a picture ahead of
+// the music moves the music to it.
+
+const playHidden = $('play-hidden');
+playHidden.checked = stored('three.playHidden') === '1';
+playHidden.addEventListener('change', () => store('three.playHidden', playHidden.checked ? '1' : '0'));
+let pausedByHiding = false;
+
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') {
+    if (demo.phase === 'running' && !demo.paused && !playHidden.checked) {
+      pausedByHiding = true;
+      act(() => Module._web_toggle_pause());
+    }
+  } else if (pausedByHiding) {
+    pausedByHiding = false;
+    if (demo.phase === 'running' && Module._web_paused()) act(() => Module._web_toggle_pause());
+  }
+});
+
+const syncLimit = 0.1;  // seconds out of step that are put right
+let lastSync = -Infinity;
+// How far the music's clock is from the picture's when they are in step, measured once they run
+// after any move of the music (a seek, a play): the show need not start its music on frame 1.
+let stepOffset = null;
+demo.syncs = 0;
+
+function musicMoved() {
+  stepOffset = null;
+}
+
+function keepInStep(now) {
+  if (!runtimeReady || demo.phase !== 'running' || document.visibilityState !== 'visible' ||
+      dragging || !music.running || demo.audio !== 'playing' || music.position !== null ||
+      Module._web_paused() || Module._web_hidden() || Module._web_backwards() || seekStarted) {
+    return;
+  }
+  // While the show waits of its own accord (its clock, not a frame) the music goes on alone:
+  // the two are measured again once it presents frames.
+  if (!waiter || waiter.due === null) {
+    stepOffset = null;
+    return;
+  }
+  const fps = demo.fps > 0 ? demo.fps : 60;
+  const offset = demo.audioSeconds - (demo.frame - 1) / fps;
+  if (stepOffset === null) {
+    stepOffset = offset;
+    return;
+  }
+  const ahead = offset - stepOffset;
+  if (Math.abs(ahead) <= syncLimit || now - lastSync < 500) return;
+  lastSync = now;
+  demo.syncs += 1;
+  if (ahead > 0) {
+    // The music ran on: the picture goes to it, and a few frames past, made while it plays on.
+    const frame = Math.min(showFrames, demo.frame + Math.round(ahead * fps) + 2);
+    act(() => Module._web_seek(frame));
+  } else {
+    audioPosition(demo.audioSeconds - ahead);
+  }
+  musicMoved();
 }
 
 // ---- the player's controls ------------------------------------------------------------------
@@ -480,7 +669,7 @@ function updateUi() {
   // Before the start the player has no pace yet: the one it will start at.
   demo.fps = active ? Module._web_fps() : startPace();
   followPauseInStatus(demo.paused && running);
-  $('pause').textContent = demo.paused ? 'Play' : 'Pause';
+  setLabel($('pause'), demo.paused ? 'Play' : 'Pause', demo.paused ? '#i-play' : '#i-pause');
   $('pause').disabled = !running;
   $('forward').disabled = !running;
   $('backwards').setAttribute('aria-pressed', String(Module._web_backwards() !== 0));
@@ -495,10 +684,15 @@ function updateUi() {
   paceLabel.textContent = demo.fps === 0 ? 'a frame a refresh'
                          : demo.fps === null ? '' : `${demo.fps} fps`;
   const state = demo.paused && running ? ', paused' : '';
-  frameLabel.textContent = `frame ${demo.frame} of ${showFrames}${state}`;
+  const frameText = `frame ${demo.frame} of ${showFrames}${state}`;
+  if (frameLabel.textContent !== frameText) frameLabel.textContent = frameText;
   const done = Math.min(1, Math.max(0, (demo.frame - 1) / (showFrames - 1)));
   timelineDone.style.width = `${done * 100}%`;
-  timeline.setAttribute('aria-valuenow', String(demo.frame));
+  if (timeline.getAttribute('aria-valuenow') !== String(demo.frame)) {
+    timeline.setAttribute('aria-valuenow', String(demo.frame));
+    timeline.setAttribute('aria-valuetext', frameText);
+  }
+  if (Module._web_record_revision() !== marksRevision) drawMarks();
   showText(infoText, Module._web_overlay_on() ? Module.UTF8ToString(Module._web_overlay_text())
                                                : '');
   showText(helpText, Module._web_help_on() ? Module.UTF8ToString(Module._web_help_text()) : '');
@@ -510,8 +704,9 @@ function showText(element, text) {
   element.hidden = text === '';
 }
 
-// The timeline: a click seeks to the frame under the pointer; a drag walks there, showing every
-// frame it passes over.
+// The timeline: pressed, it shows the frame under the pointer at every refresh, the show paused
+// while it is held; let go, the show goes on from there as it was (a show that had ended plays
+// on). Focused, it takes the keys of a slider.
 function frameAtPointer(event) {
   const box = timeline.getBoundingClientRect();
   const at = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
@@ -519,28 +714,104 @@ function frameAtPointer(event) {
 }
 
 let dragging = false;
-let dragTo = 0;  // the frame the drag last asked for
+let dragTarget = 0;      // the frame under the pointer
+let dragSought = 0;      // the frame last sought
+let dragResume = false;  // whether the show plays on after the drag
+
+// A seek that leaves the show paused on its frame.
+function seekPaused(frame) {
+  dragSought = frame;
+  act(() => {
+    Module._web_seek(frame);
+    if (!Module._web_paused()) Module._web_toggle_pause();
+  });
+}
+
+// At each refresh, the frame under the pointer.
+function scrubStep() {
+  if (dragging && dragTarget !== dragSought) seekPaused(dragTarget);
+}
+
 timeline.addEventListener('pointerdown', (event) => {
-  if (demo.phase !== 'running' && demo.phase !== 'ended') return;
+  if ((demo.phase !== 'running' && demo.phase !== 'ended') || event.button !== 0) return;
+  // No focus: the keyboard stays where it was (on the picture, the show's keys).
+  event.preventDefault();
   dragging = true;
   timeline.setPointerCapture(event.pointerId);
-  dragTo = frameAtPointer(event);
-  actions.seek(dragTo);
-  event.preventDefault();
+  dragResume = demo.phase === 'ended' || !demo.paused;
+  dragTarget = frameAtPointer(event);
+  seekPaused(dragTarget);
 });
 timeline.addEventListener('pointermove', (event) => {
-  if (!dragging) return;
-  const frame = frameAtPointer(event);
-  if (frame !== dragTo) {
-    dragTo = frame;
-    actions.walk(frame);
-  }
+  if (dragging) dragTarget = frameAtPointer(event);
 });
-const endDrag = () => { dragging = false; };
-timeline.addEventListener('pointerup', endDrag);
-timeline.addEventListener('pointercancel', endDrag);
+function endDrag(event, released) {
+  if (!dragging) return;
+  dragging = false;
+  if (released) dragTarget = frameAtPointer(event);
+  if (dragTarget !== dragSought) seekPaused(dragTarget);
+  if (dragResume && Module._web_paused()) act(() => Module._web_toggle_pause());
+  controlsActive();
+}
+timeline.addEventListener('pointerup', (event) => endDrag(event, true));
+timeline.addEventListener('pointercancel', (event) => endDrag(event, false));
+timeline.addEventListener('lostpointercapture', (event) => endDrag(event, false));
 
-// The buttons never keep the keyboard's focus: Space and Enter belong to the show.
+// Left and Right (Down and Up) a frame, Page Down and Page Up a second, Home and End the ends;
+// Space and Enter pause and go on.
+timeline.addEventListener('keydown', (event) => {
+  if (event.ctrlKey || event.altKey || event.metaKey) return;
+  if (demo.phase !== 'running' && demo.phase !== 'ended') return;
+  const second = demo.fps > 0 ? demo.fps : 60;
+  const seekBy = (frames) => actions.seek(Math.min(showFrames, Math.max(1, demo.frame + frames)));
+  const keys = {
+    ArrowLeft: () => actions.previous(), ArrowDown: () => actions.previous(),
+    ArrowRight: () => {
+      if (!demo.paused) actions.pause();
+      actions.next();
+    },
+    PageUp: () => seekBy(second), PageDown: () => seekBy(-second),
+    Home: () => actions.seek(1), End: () => actions.seek(showFrames),
+    Enter: () => actions.pause(), Space: () => actions.pause(),
+  };
+  keys.ArrowUp = keys.ArrowRight;
+  const run = keys[event.code];
+  if (!run) return;
+  event.preventDefault();
+  run();
+});
+
+// The record's key presses as marks on the timeline: a link's run shows where its keys were.
+let marksRevision = -1;
+function drawMarks() {
+  const ratio = window.devicePixelRatio || 1;
+  const width = Math.round(timeline.clientWidth * ratio);
+  const height = Math.round(timeline.clientHeight * ratio);
+  if (timelineMarks.width !== width || timelineMarks.height !== height) {
+    timelineMarks.width = width;
+    timelineMarks.height = height;
+  }
+  const context = timelineMarks.getContext('2d');
+  context.clearRect(0, 0, width, height);
+  if (!runtimeReady) return;
+  marksRevision = Module._web_record_revision();
+  const count = Module._web_record_press_count();
+  const frames = new Uint32Array(Module.HEAPU8.buffer, Module._web_record_press_frames(), count);
+  context.fillStyle = 'rgba(255, 214, 102, 0.9)';
+  const markWidth = Math.max(1, Math.round(ratio));
+  let last = -1;
+  for (const frame of frames) {
+    // A key event at frame F is seen from frame F + 1 on.
+    const x = Math.round(Math.min(1, frame / (showFrames - 1)) * (width - markWidth));
+    if (x === last) continue;
+    last = x;
+    context.fillRect(x, Math.round(height * 0.55), markWidth, height);
+  }
+  demo.marks = count;
+}
+
+// A control keeps the keyboard's focus when the keyboard operates it; a click leaves the focus
+// where it was, so that the show's keys go on working after the mouse has used a control.
 const buttons = {
   pause: 'pause', back: 'previous', forward: 'next', backwards: 'backwards', restart: 'first',
   slower: 'slower', faster: 'faster', taps: 'taps', 'info-toggle': 'overlay',
@@ -548,10 +819,10 @@ const buttons = {
 };
 for (const [id, action] of Object.entries(buttons)) {
   $(id).addEventListener('mousedown', (event) => event.preventDefault());
-  $(id).addEventListener('click', () => {
-    actions[action]();
-    $(id).blur();
-  });
+  $(id).addEventListener('click', () => actions[action]());
+}
+for (const id of ['copy-link', 'download-keys', 'mute', 'reload', 'retry']) {
+  $(id).addEventListener('mousedown', (event) => event.preventDefault());
 }
 
 // ---- links: the keys of a run, packed into the address ---------------------------------------
@@ -568,7 +839,6 @@ const linkLimit = 8000;                // characters: what every common server t
 const scriptByteLimit = 2 * 1024 * 1024;  // the longest key script the page reads
 const packedByteLimit = 1024 * 1024;   // a packed script of the most events is well below this
 const packedTextLimit = 200000;        // characters of ?k=
-const scriptEventLimit = 65536;        // as the player's script reader
 const packFormat = 1;
 
 function pushCount(out, value) {
@@ -645,9 +915,9 @@ function unpackScript(bytes) {
   }
   const eventCount = count();
   if (eventCount === null) return damaged;
-  if (eventCount > scriptEventLimit) {
+  if (eventCount > limits.scriptEvents) {
     return { error: `the link holds ${eventCount} key events, more than the ` +
-                    `${scriptEventLimit} a key script may hold` };
+                    `${limits.scriptEvents} a key script may hold` };
   }
   const frames = new Array(eventCount);
   let frame = 0;
@@ -786,7 +1056,6 @@ function recordText() {
 }
 
 $('copy-link').addEventListener('click', async () => {
-  $('copy-link').blur();
   if (!runtimeReady) return;
   const link = await linkFor(recordText());
   if (link.length > linkLimit) {
@@ -811,7 +1080,6 @@ $('copy-link').addEventListener('click', async () => {
 });
 
 $('download-keys').addEventListener('click', () => {
-  $('download-keys').blur();
   if (!runtimeReady) return;
   saveBlob(new Blob([recordText()], { type: 'text/plain' }), 'three-keys.txt');
 });
@@ -821,9 +1089,9 @@ $('download-keys').addEventListener('click', () => {
 const showHeld = new Set();  // codes whose press went to the show
 const hostHeld = new Map();  // codes of host keys held down, to their rows
 
-// The host's keys: the player's table, which the window reads too ("<code> <modifiers>" to
-// { action, repeats, run }), filled when the show's module is ready.
-const hostKeys = new Map();
+// The host's keys: the player's table, which the window reads too, a row for each of its rows
+// ({ action, repeats, run, release }), filled when the show's module is ready.
+const hostKeys = [];
 
 function loadHostKeys() {
   const lines = Module.UTF8ToString(Module._web_host_keys()).split('\n');
@@ -837,13 +1105,16 @@ function loadHostKeys() {
     const own = held === '1' ? null : actions[action];
     const run = own || (() => act(() => Module._web_host_key_act(index)));
     const release = held === '1' ? () => act(() => Module._web_host_key_release(index)) : null;
-    hostKeys.set(`${code} ${modifiers}`, { action, repeats: repeats === '1', run, release });
+    hostKeys[index] = { action, repeats: repeats === '1', run, release };
   });
   // Each control's title names its keys as the table has them.
   for (const [id, action] of Object.entries(buttons)) {
     const keys = keysOf.get(action);
-    const title = $(id).title;
-    if (keys && title) $(id).title = `${title.replace(/ \(.*\)$/, '')} (${keys})`;
+    const button = $(id);
+    if (!keys) continue;
+    button.dataset.keys = keys;
+    const label = button.querySelector('.label');
+    button.title = `${label ? label.textContent : button.title.replace(/ \(.*\)$/, '')} (${keys})`;
   }
   // The help lists them as the window's help does.
   const rows = $('host-keys');
@@ -865,11 +1136,29 @@ function loadHostKeys() {
   }
 }
 
-// The host key of a key event with exactly its modifiers (never with Meta, the system's), or null.
+// The host key of a key event, as the player's table finds it, or null.
 function hostKey(event) {
-  if (event.metaKey) return null;
+  if (!runtimeReady || !writeKeyCode(event.code)) return null;
   const modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.shiftKey ? 4 : 0);
-  return hostKeys.get(`${event.code} ${modifiers}`) || null;
+  const index = Module._web_host_key_find(modifiers, event.metaKey ? 1 : 0);
+  return index >= 0 ? hostKeys[index] || null : null;
+}
+
+// Puts a KeyboardEvent.code where the module reads it; false for none.
+function writeKeyCode(code) {
+  if (typeof code !== 'string' || code === '') return false;
+  const buffer = Module._web_key_code_buffer();
+  const bytes = new TextEncoder().encode(code.slice(0, 60));
+  Module.HEAPU8.set(bytes, buffer);
+  Module.HEAPU8[buffer + bytes.length] = 0;
+  return true;
+}
+
+// Whether keys typed at `target` are the show's: on the picture, or where no control has the
+// focus. A control keeps what is typed in it (Tab, Enter, Space, the arrows) to itself.
+function keysForShow(target) {
+  return !target || target === document.body || target === document.documentElement ||
+         target === stage || target === canvas || target === overlay || target === startButton;
 }
 
 // Left to the browser: its own shortcuts.
@@ -881,11 +1170,7 @@ function belongsToBrowser(event) {
 
 // Hands a show key to the player; false for a key the PC keyboard does not have.
 function sendKey(code, pressed, repeat) {
-  if (demo.phase !== 'running' || typeof code !== 'string' || code === '') return false;
-  const buffer = Module._web_key_code_buffer();
-  const bytes = new TextEncoder().encode(code.slice(0, 60));
-  Module.HEAPU8.set(bytes, buffer);
-  Module.HEAPU8[buffer + bytes.length] = 0;
+  if (demo.phase !== 'running' || !writeKeyCode(code)) return false;
   return Module._web_key_event(pressed ? 1 : 0, repeat ? 1 : 0) !== 0;
 }
 
@@ -895,7 +1180,10 @@ function isModifier(code) {
 
 document.addEventListener('keydown', (event) => {
   if (event.target === linkField) return;
-  const host = showHeld.has(event.code) ? null : hostKey(event);
+  const forShow = keysForShow(event.target);
+  // In a field that takes text or numbers, a key is the field's even with a modifier.
+  const field = event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement;
+  const host = showHeld.has(event.code) || field ? null : hostKey(event);
   if (host) {
     event.preventDefault();
     hostHeld.set(event.code, host);
@@ -907,6 +1195,8 @@ document.addEventListener('keydown', (event) => {
     event.preventDefault();
     return;
   }
+  // Tab moves the focus, as everywhere; a control keeps its keys.
+  if (!forShow || event.code === 'Tab') return;
   if (demo.phase === 'loading' || demo.phase === 'ready') {
     if (isModifier(event.code) || belongsToBrowser(event)) return;
     event.preventDefault();
@@ -1013,7 +1303,7 @@ function updateShowKeys(running) {
 let startRequested = false;
 let scriptText = null;     // the key script to replay, from the address or demoRunScript
 let scriptGiven = null;    // the one the show has been given
-const addressScript = scriptFromAddress().catch(() => ({ error: 'the link cannot be read' }));
+let addressScript = null;  // read once the module says how long a script may be
 
 function fail(message) {
   demo.phase = 'failed';
@@ -1028,7 +1318,7 @@ function paceParameter(text) {
   if (text === 'display') return 0;
   if (!/^[0-9]+$/.test(text)) return null;
   const fps = Number(text);
-  return fps >= 1 && fps <= 1000 ? fps : null;
+  return fps >= limits.paceMin && fps <= limits.paceMax ? fps : null;
 }
 
 // The pace the show starts at: fps= or 60; null for an fps= that is none.
@@ -1054,7 +1344,7 @@ function start() {
   if (params.has('fps')) {
     const fps = startPace();
     if (fps === null) {
-      fail('fps takes a whole number from 1 to 1000, or display');
+      fail(`fps takes a whole number from ${limits.paceMin} to ${limits.paceMax}, or display`);
       return;
     }
     Module._web_set_pace(fps);
@@ -1063,6 +1353,7 @@ function start() {
   Module._web_set_frame_hashes(params.get('hashes') === '1' ? 1 : 0);
   demo.phase = 'running';
   overlay.hidden = true;
+  flashNotice.hidden = true;
   setStatus(scriptText !== null ? 'Replaying the keys of the link.' : 'Running. Esc ends the show.');
   Module.callMain([]);
 }
@@ -1070,6 +1361,8 @@ function start() {
 function requestStart() {
   if (startRequested || demo.phase === 'failed') return;
   startRequested = true;
+  // The notice about flashing has been seen.
+  store('three.flashNoticeSeen', '1');
   prepareAudio();
   if (demo.phase === 'ready') start(); else setStatus('Loading… the show starts when it is ready.');
 }
@@ -1113,8 +1406,13 @@ window.Module = {
                    (byte) => consoleWrite('err', byte));
   }],
   onRuntimeInitialized: () => {
+    limits = JSON.parse(Module.UTF8ToString(Module._web_limits()));
+    showFrames = limits.showFrames;
+    timeline.setAttribute('aria-valuemax', String(showFrames));
     loadHostKeys();
     runtimeReady = true;
+    loading.done();
+    addressScript = scriptFromAddress().catch(() => ({ error: 'the link cannot be read' }));
     // A link's keys are read before the start, so that a bad link says so at once.
     addressScript.then(({ text, error }) => {
       if (demo.phase === 'failed') return;
@@ -1135,7 +1433,14 @@ window.Module = {
   },
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
-  onAbort: (what) => fail(`The show stopped: ${what}`),
+  onAbort: (what) => {
+    if (!runtimeReady) {
+      loading.failed('The show could not start: its program (three.wasm) is damaged, or this ' +
+                     'browser cannot run WebAssembly. Retry loads the page again.', true);
+      return;
+    }
+    fail(`The show stopped: ${what}`);
+  },
   demoHost: {
     setCanvasSize(width, height) {
       if (canvas.width !== width || canvas.height !== height) {
@@ -1180,14 +1485,174 @@ window.Module = {
   },
 };
 
-// ---- offline: the service worker keeps the page's files --------------------------------------
+// ---- loading: the show's program and data, with progress; a failure told, with Retry ---------
+//
+// The page fetches three.wasm and three.data itself (web/build.sh lists them, with their sizes,
+// in load.json), so that it can count their bytes and say plainly what failed; emscripten's code
+// then takes them from memory.
 
-if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+const loadProgress = $('load-progress');
+const loadText = $('load-text');
+const retryButton = $('retry');
+const loadNames = {
+  'load.json': 'the list of the page\'s files (load.json)',
+  'three.wasm': 'the show\'s program (three.wasm)',
+  'three.data': 'the show\'s data files (three.data)',
+  'three.js': 'the show\'s script (three.js)',
+};
+
+const loading = {
+  list: null,      // { name: size } of what is fetched
+  fetched: {},     // name to its bytes
+  received: {},    // name to the bytes received so far
+  script: null,    // the three.js element, once added
+  failedLate: false,
+
+  show() {
+    if (demo.phase === 'failed') return;
+    const total = Object.values(this.list || {}).reduce((a, b) => a + b, 0);
+    const got = Object.values(this.received).reduce((a, b) => a + b, 0);
+    if (total > 0) {
+      loadProgress.max = total;
+      loadProgress.value = Math.min(got, total);
+      const mb = (bytes) => (bytes / 1e6).toFixed(1);
+      loadText.textContent = `Loading: ${mb(got)} of ${mb(total)} MB`;
+    }
+    demo.loaded = { bytes: got, total };
+  },
+
+  // The bytes of `name`, counted as they come (an XMLHttpRequest tells its progress).
+  fetchFile(name) {
+    const what = loadNames[name];
+    return new Promise((resolve, reject) => {
+      const request = new XMLHttpRequest();
+      request.open('GET', name);
+      request.responseType = 'arraybuffer';
+      request.onprogress = (event) => {
+        this.received[name] = event.loaded;
+        this.show();
+      };
+      request.onload = () => {
+        if (request.status !== 200) {
+          const text = request.statusText ? ` ${request.statusText}` : '';
+          reject(new Error(`${what} could not be loaded: the server answered ` +
+                           `${request.status}${text}.`));
+          return;
+        }
+        this.received[name] = request.response.byteLength;
+        this.show();
+        resolve(new Uint8Array(request.response));
+      };
+      request.onerror = () => reject(new Error(`${what} could not be loaded: the network ` +
+                                               'failed. Check the connection and retry.'));
+      request.onabort = request.onerror;
+      request.send();
+    });
+  },
+
+  async run() {
+    retryButton.hidden = true;
+    loadProgress.hidden = false;
+    demo.phase = 'loading';
+    demo.loadError = '';
+    startButton.textContent = 'Loading…';
+    setStatus('Loading…');
+    try {
+      if (!this.list) {
+        this.list = JSON.parse(new TextDecoder().decode(await this.fetchFile('load.json')));
+        delete this.received['load.json'];
+      }
+      await Promise.all(Object.keys(this.list).map(async (name) => {
+        if (!this.fetched[name]) this.fetched[name] = await this.fetchFile(name);
+      }));
+    } catch (error) {
+      this.failed(error.message);
+      return;
+    }
+    Module.wasmBinary = this.fetched['three.wasm'].buffer;
+    if (this.fetched['three.data']) {
+      Module.getPreloadedPackage = () => this.fetched['three.data'].buffer;
+    }
+    loadText.textContent = 'Starting…';
+    this.script = document.createElement('script');
+    this.script.src = 'three.js';
+    this.script.onerror = () => {
+      this.script.remove();
+      this.script = null;
+      this.failed(`${loadNames['three.js']} could not be loaded. Check the connection and retry.`);
+    };
+    document.body.appendChild(this.script);
+  },
+
+  // What failed, in plain words, and Retry. After the program has started, Retry loads the page
+  // again: a module that failed to start cannot be started twice.
+  failed(message, late = false) {
+    this.failedLate = this.failedLate || late;
+    demo.phase = 'failed';
+    demo.loadError = message;
+    loadText.textContent = message;
+    loadProgress.hidden = true;
+    startButton.textContent = 'The show could not be loaded';
+    startButton.disabled = true;
+    retryButton.hidden = false;
+    overlay.hidden = false;
+    setStatus(message);
+  },
+
+  done() {
+    loadProgress.hidden = true;
+    loadText.textContent = '';
+    this.fetched = {};
+    delete Module.getPreloadedPackage;
+  },
+};
+
+retryButton.addEventListener('click', (event) => {
+  event.stopPropagation();
+  if (loading.failedLate) location.reload(); else loading.run();
+});
+
+// ---- a notice about flashing, before the first start -----------------------------------------
+
+const flashNotice = $('flash-notice');
+function stored(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch (e) {
+    return null;  // storage refused (a private window may): nothing is remembered
+  }
+}
+function store(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch (e) {
+    // Nothing is remembered then.
+  }
+}
+flashNotice.hidden = stored('three.flashNoticeSeen') === '1';
+
+// ---- offline: the service worker keeps the page's files; a new version is told --------------
+//
+// A new build's worker takes over as soon as it has every file; a page opened before that runs
+// the old files, and says that a new version is ready. The worker's script is always asked from
+// the server, never from the browser's cache, so that a new version is seen on the first visit.
+
+if ('serviceWorker' in navigator) {
+  const hadWorker = navigator.serviceWorker.controller !== null;
+  navigator.serviceWorker.addEventListener('controllerchange', () => {
+    if (!hadWorker) return;
+    demo.newVersion = true;
+    $('update').hidden = false;
+  });
+  navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
+      .then((registration) => registration.update())
+      .catch(() => {});
+}
+$('reload').addEventListener('click', () => location.reload());
 
 fitCanvas();
+updateFullscreenButton();
+applyVolume();
 clearCanvas();
 requestAnimationFrame(tick);
-const loader = document.createElement('script');
-loader.src = 'three.js';
-loader.onerror = () => fail('three.js could not be loaded.');
-document.body.appendChild(loader);
+loading.run();
