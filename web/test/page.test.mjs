@@ -229,8 +229,9 @@ describe('the page', () => {
     const scale = () => page.evaluate(() => {
       const canvas = document.getElementById('screen');
       const ratio = window.devicePixelRatio || 1;
-      return { x: parseFloat(canvas.style.width) * ratio / canvas.width,
-               y: parseFloat(canvas.style.height) * ratio / canvas.height,
+      const box = canvas.getBoundingClientRect();
+      return { x: Math.round(box.width * ratio * 1000) / 1000 / canvas.width,
+               y: Math.round(box.height * ratio * 1000) / 1000 / canvas.height,
                fullscreen: document.fullscreenElement && document.fullscreenElement.id };
     });
     const full = await scale();
@@ -252,8 +253,8 @@ describe('the page', () => {
 
     // A smaller window gets a smaller whole scale.
     await page.setViewportSize({ width: 700, height: 620 });
-    await page.waitForFunction(() => document.getElementById('screen').style.width !== '960px',
-                               null, { timeout: 5000 }).catch(() => {});
+    await page.waitForFunction(() => document.getElementById('screen').style.transform !==
+                                     'scale(3)', null, { timeout: 5000 }).catch(() => {});
     const small = await scale();
     assert.equal(small.x, 2, JSON.stringify(small));
     assert.equal(small.y, 2, JSON.stringify(small));
