@@ -583,6 +583,7 @@ let lastSync = -Infinity;
 // How far the music's clock is from the picture's when they are in step, measured once they run
 // after any move of the music (a seek, a play): the show need not start its music on frame 1.
 let stepOffset = null;
+let stepFps = 0;
 demo.syncs = 0;
 
 function musicMoved() {
@@ -603,8 +604,10 @@ function keepInStep(now) {
   }
   const fps = demo.fps > 0 ? demo.fps : 60;
   const offset = demo.audioSeconds - (demo.frame - 1) / fps;
-  if (stepOffset === null) {
+  // A new pace changes what a frame's time is: measured again.
+  if (stepOffset === null || fps !== stepFps) {
     stepOffset = offset;
+    stepFps = fps;
     return;
   }
   const ahead = offset - stepOffset;
@@ -612,8 +615,9 @@ function keepInStep(now) {
   lastSync = now;
   demo.syncs += 1;
   if (ahead > 0) {
-    // The music ran on: the picture goes to it, and a few frames past, made while it plays on.
-    const frame = Math.min(showFrames, demo.frame + Math.round(ahead * fps) + 2);
+    // The music ran on: the picture goes to it (where the seek lands, the player moves the
+    // music to the frame's time, which is a few milliseconds back).
+    const frame = Math.min(showFrames, demo.frame + Math.round(ahead * fps));
     act(() => Module._web_seek(frame));
   } else {
     audioPosition(demo.audioSeconds - ahead);

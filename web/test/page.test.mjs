@@ -774,9 +774,8 @@ describe('the player by keyboard, sound and time', () => {
     const hashes = await straight();
     const { page, record } = await openPage('?hashes=1');
     await startAndWait(page, 30);
-    // From the page itself (the click that started the show gave the picture the focus).
-    await page.evaluate(() => document.activeElement.blur());
-    const stops = [];
+    // The click that started the show gave the picture the focus; Tab goes on from there.
+    const stops = [await page.evaluate(() => document.activeElement.id)];
     while (stops.length < 6 && stops[stops.length - 1] !== 'pause') {
       await page.keyboard.press('Tab');
       stops.push(await page.evaluate(() => document.activeElement.id));
@@ -817,6 +816,10 @@ describe('the player by keyboard, sound and time', () => {
     await page.click('#screen');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'stage');
     await page.keyboard.press('KeyN');
+    // A control clicked with the mouse leaves the keyboard with the picture.
+    await page.click('#pause');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'stage');
+    await page.waitForFunction(() => window.demo.keyBytes.length === 2);
     const hex = (bytes) => bytes.map((b) => b.toString(16).padStart(2, '0')).join(' ');
     assert.equal(hex(await page.evaluate(() => window.demo.keyBytes)), '31 b1');
     await page.waitForFunction(() => window.demo.marks === 1);
@@ -828,8 +831,11 @@ describe('the player by keyboard, sound and time', () => {
        'later; hidden, the show pauses with its music and goes on when seen again', async () => {
     const { page, record } = await openPage();
     await page.click('#overlay');
-    await page.waitForFunction(() => window.demo.audio === 'playing' && window.demo.frame >= 90,
+    await page.waitForFunction(() => window.demo.audio === 'playing' && window.demo.frame >= 30,
                                null, { timeout: 30000 });
+    // In step as the player puts them, after a seek: the music at the frame's time.
+    const landed = await seekOnTimeline(page, 120);
+    await page.waitForFunction((f) => window.demo.frame >= f + 60, landed, { timeout: 10000 });
     const apartOf = () => page.evaluate(
         () => window.demo.audioSeconds - (window.demo.frame - 1) / window.demo.fps);
     const inStep = await apartOf();
