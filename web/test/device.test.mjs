@@ -16,12 +16,13 @@ import {
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
 let server;
 let base;
+let overrides;
 let browser;
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, 'index.html')), `no page in ${site}: run web/build.sh`);
   fs.mkdirSync(artifacts, { recursive: true });
-  ({ server, base } = await serveSite());
+  ({ server, base, overrides } = await serveSite());
   browser = await launchBrowser();
 });
 
@@ -334,6 +335,34 @@ describe('links', () => {
 // ---- offline, labels -------------------------------------------------------------------------
 
 describe('the page without the network, and what it says', () => {
+  test('the first visit after a new version is deployed says so, and reload shows it',
+       async () => {
+    const { page, record } = await openPage();
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                               { timeout: 20000 });
+    assert.equal(await page.locator('#update').isVisible(), false);
+    // A new build: its worker names a new cache.
+    const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+    overrides.set('/sw.js', worker.replace(/const cacheName = 'three-[0-9a-f]+'/,
+                                           'const cacheName = \'three-0123456789abcdef\''));
+    try {
+      await page.reload();
+      await page.waitForFunction(() => window.demo.phase === 'ready', null, { timeout: 30000 });
+      await page.waitForFunction(() => window.demo.newVersion === true, null, { timeout: 20000 });
+      assert.match(await page.locator('#update').textContent(),
+                   /^A new version is ready:\s+reload$/);
+      await Promise.all([page.waitForNavigation(), page.click('#reload')]);
+      await page.waitForFunction(() => window.demo.phase === 'ready', null, { timeout: 30000 });
+      assert.equal(await page.locator('#update').isVisible(), false);
+      const names = await page.evaluate(() => caches.keys());
+      assert.deepEqual(names, ['three-0123456789abcdef']);
+    } finally {
+      overrides.delete('/sw.js');
+    }
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
   test('after the first load the page, the show and its music work offline; the manifest ' +
        'names the icons', async () => {
     const { page, record } = await openPage('?hashes=1');

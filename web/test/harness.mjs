@@ -93,9 +93,11 @@ const types = {
 };
 
 // Serves the page's folder. `served` lists every path asked for, worklet modules included (the
-// page's own request events do not show those).
+// page's own request events do not show those); `overrides` maps a path to the text served for it
+// instead of its file (a test's new version of a file, without touching the folder).
 export async function serveSite() {
   const served = [];
+  const overrides = new Map();
   // Long enough for the hostile links the tests open (a server in the wild refuses them sooner).
   const server = http.createServer({ maxHeaderSize: 4 * 1024 * 1024 }, (req, res) => {
     const pathname = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
@@ -103,6 +105,11 @@ export async function serveSite() {
     const file = path.join(site, pathname === '/' ? 'index.html' : pathname);
     if (!file.startsWith(site + path.sep)) {
       res.writeHead(403).end();
+      return;
+    }
+    if (overrides.has(pathname)) {
+      res.writeHead(200, { 'content-type': types[path.extname(file)] || 'text/plain',
+                           'cache-control': 'no-store' }).end(overrides.get(pathname));
       return;
     }
     fs.readFile(file, (error, body) => {
@@ -117,7 +124,7 @@ export async function serveSite() {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, served, base: `http://127.0.0.1:${server.address().port}/` };
+  return { server, served, overrides, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
 // ---- the browser ----------------------------------------------------------------------------
