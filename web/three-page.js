@@ -699,8 +699,40 @@ function updateUi() {
   if (Module._web_record_revision() !== marksRevision) drawMarks();
   showText(infoText, Module._web_overlay_on() ? Module.UTF8ToString(Module._web_overlay_text())
                                                : '');
-  showText(helpText, Module._web_help_on() ? Module.UTF8ToString(Module._web_help_text()) : '');
+  // A touch screen has no keys to list: its help names the controls instead.
+  const help = !Module._web_help_on() ? ''
+               : touchScreen.matches ? touchHelp() : Module.UTF8ToString(Module._web_help_text());
+  showText(helpText, help);
   showText(messageText, Module.UTF8ToString(Module._web_message()));
+}
+
+stage.addEventListener('click', (event) => {
+  if (event.target !== canvas || !touchScreen.matches || !runtimeReady) return;
+  if (Module._web_help_on()) actions.help();
+});
+
+// The controls as a phone shows them, in their order, in lines that fit a phone's picture.
+let touchHelpText = null;
+function touchHelp() {
+  if (touchHelpText !== null) return touchHelpText;
+  const names = Array.from($('controls').querySelectorAll('button .label'),
+                           (label) => label.textContent);
+  const lines = ['The buttons, in order:'];
+  let line = '';
+  for (const name of names) {
+    const next = line === '' ? name : `${line}, ${name}`;
+    if (next.length > 34 && line !== '') {
+      lines.push(`${line},`);
+      line = name;
+    } else {
+      line = next;
+    }
+  }
+  lines.push(`${line}.`, '', 'The timeline: press and drag to a frame.',
+             'The keys under it are the show\'s,', 'held while touched.',
+             'A tap on the picture closes this.');
+  touchHelpText = lines.join('\n');
+  return touchHelpText;
 }
 
 function showText(element, text) {
