@@ -81,6 +81,9 @@ echo "== page" >&2
 mkdir -p "$site/chiptune3"
 cp "$root/web/index.html" "$root/web/three-page.js" "$root/web/video-export.js" \
     "$root/web/video-worker.js" "$site/"
+rm -rf "$site/page"
+mkdir -p "$site/page"
+cp "$root"/web/page/*.js "$site/page/"
 # The project's licence and the notices for what the page bundles.
 cp "$root/LICENSE" "$root/THIRD-PARTY.md" "$site/"
 chiptune="$root/web/node_modules/chiptune3"

@@ -500,11 +500,15 @@ describe('the offline cache', () => {
   test('two builds from the same source give the same cache name', { timeout: 600000 }, () => {
     const cacheName = () => fs.readFileSync(path.join(site, 'sw.js'), 'utf8')
                                 .match(/const cacheName = '(three-[0-9a-f]+)'/)[1];
+    const build = () => execFileSync(
+        'bash', [path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'build.sh')],
+        { stdio: ['ignore', 'ignore', 'pipe'] });
+    // The page as the sources are now; then the show's script linked again (its data packed
+    // anew), and the page put together again.
+    build();
     const first = cacheName();
-    // The show's script is linked again (its data packed anew), and the page put together again.
     fs.rmSync(path.join(site, 'three.js'));
-    execFileSync('bash', [path.join(path.dirname(fileURLToPath(import.meta.url)), '..',
-                                    'build.sh')], { stdio: ['ignore', 'ignore', 'pipe'] });
+    build();
     assert.ok(fs.existsSync(path.join(site, 'three.js')), 'the build made no three.js');
     assert.equal(cacheName(), first);
   });

@@ -76,12 +76,6 @@ EMSCRIPTEN_KEEPALIVE void web_seek(uint32_t frame) {
     player_follow();
 }
 
-// Towards frame `frame`, a frame a refresh, each one shown, as a dragged timeline asks.
-EMSCRIPTEN_KEEPALIVE void web_walk_to(uint32_t frame) {
-    player_walk_to(frame < 1 ? 1 : frame, held_now());
-    player_follow();
-}
-
 // One rung slower (direction < 0) or faster on the pace ladder.
 EMSCRIPTEN_KEEPALIVE void web_pace_step(int direction) {
     player_pace_step(direction, web_now_us());
