@@ -221,6 +221,22 @@ for (const button of showKeyRow.querySelectorAll('button')) {
   // A long press opens no menu; the keyboard's focus stays where it was (Space is the show's).
   button.addEventListener('contextmenu', (event) => event.preventDefault());
   button.addEventListener('mousedown', (event) => event.preventDefault());
+  // Reached with Tab, the key is held while Enter or Space is.
+  const byKeyboard = (event) => event.code === 'Enter' || event.code === 'Space' ||
+                                event.code === 'NumpadEnter';
+  button.addEventListener('keydown', (event) => {
+    if (!byKeyboard(event) || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    if (!event.repeat) showKeyDown(button, `key ${event.code}`);
+  });
+  button.addEventListener('keyup', (event) => {
+    if (!byKeyboard(event)) return;
+    event.preventDefault();
+    showKeyUp(button, `key ${event.code}`);
+  });
+  button.addEventListener('blur', () => {
+    for (const code of ['Enter', 'Space', 'NumpadEnter']) showKeyUp(button, `key ${code}`);
+  });
 }
 
 export function updateShowKeys(running) {

@@ -823,6 +823,11 @@ describe('the player by keyboard, sound and time', () => {
     const hex = (bytes) => bytes.map((b) => b.toString(16).padStart(2, '0')).join(' ');
     assert.equal(hex(await page.evaluate(() => window.demo.keyBytes)), '31 b1');
     await page.waitForFunction(() => window.demo.marks === 1);
+    // The show's key on screen, reached by the keyboard, is held while Space is.
+    await page.locator('#show-keys button[data-code="KeyN"]').focus();
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.demo.keyBytes.length === 4);
+    assert.equal(hex(await page.evaluate(() => window.demo.keyBytes)), '31 b1 31 b1');
     assert.deepEqual(record.errors, []);
     await page.close();
   });
