@@ -16,7 +16,6 @@ const loadNames = {
   'load.json': 'the list of the page\'s files (load.json)',
   'three.wasm': 'the show\'s program (three.wasm)',
   'three.data': 'the show\'s data files (three.data)',
-  'three.js': 'the show\'s script (three.js)',
 };
 
 export const loading = {
@@ -41,7 +40,7 @@ export const loading = {
 
   // The bytes of `name`, counted as they come (an XMLHttpRequest tells its progress).
   fetchFile(name) {
-    const what = loadNames[name];
+    const what = loadNames[name].replace(/^./, (letter) => letter.toUpperCase());
     return new Promise((resolve, reject) => {
       const request = new XMLHttpRequest();
       request.open('GET', name);
@@ -97,7 +96,7 @@ export const loading = {
     this.script.onerror = () => {
       this.script.remove();
       this.script = null;
-      this.failed(`${loadNames['three.js']} could not be loaded. Check the connection and retry.`);
+      this.failed(`The show's script (three.js) could not be loaded. Check the connection and retry.`);
     };
     document.body.appendChild(this.script);
   },
