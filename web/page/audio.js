@@ -178,7 +178,9 @@ volumeSlider.addEventListener('input', () => {
 
 const playHidden = $('play-hidden');
 playHidden.checked = stored('three.playHidden') === '1';
-playHidden.addEventListener('change', () => store('three.playHidden', playHidden.checked ? '1' : '0'));
+playHidden.addEventListener('change', () => {
+  store('three.playHidden', playHidden.checked ? '1' : '0');
+});
 let pausedByHiding = false;
 
 document.addEventListener('visibilitychange', () => {

@@ -196,7 +196,8 @@ timeline.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.altKey || event.metaKey) return;
   if (demo.phase !== 'running' && demo.phase !== 'ended') return;
   const second = demo.fps > 0 ? demo.fps : 60;
-  const seekBy = (frames) => actions.seek(Math.min(runtime.showFrames, Math.max(1, demo.frame + frames)));
+  const seekBy = (frames) => actions.seek(Math.min(runtime.showFrames,
+                                                   Math.max(1, demo.frame + frames)));
   const keys = {
     ArrowLeft: () => actions.previous(), ArrowDown: () => actions.previous(),
     ArrowRight: () => {

@@ -105,7 +105,8 @@ document.addEventListener('keydown', (event) => {
   if (event.target === linkField) return;
   const forShow = keysForShow(event.target);
   // In a field that takes text or numbers, a key is the field's even with a modifier.
-  const field = event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement;
+  const field = event.target instanceof HTMLInputElement ||
+                event.target instanceof HTMLSelectElement;
   const host = showHeld.has(event.code) || field ? null : hostKey(event);
   if (host) {
     event.preventDefault();

@@ -96,7 +96,8 @@ export const loading = {
     this.script.onerror = () => {
       this.script.remove();
       this.script = null;
-      this.failed(`The show's script (three.js) could not be loaded. Check the connection and retry.`);
+      this.failed('The show\'s script (three.js) could not be loaded. Check the connection ' +
+                  'and retry.');
     };
     document.body.appendChild(this.script);
   },

@@ -1,5 +1,6 @@
-// What every part of the page shares: the address's settings, window.demo (what a test or a curious
-// viewer reads), the status line, the module's readiness and limits, what is kept for the next visit.
+// What every part of the page shares: the address's settings, window.demo (what a test or a
+// curious viewer reads), the status line, the module's readiness and limits, what is kept for
+// the next visit.
 
 export const params = new URLSearchParams(location.search);
 
@@ -61,7 +62,6 @@ Object.defineProperty(demo, 'keyBytes', {
     return Array.from(Module.HEAPU8.subarray(at, at + count));
   },
 });
-
 
 export function setStatus(text) {
   if (statusLine.textContent !== text) statusLine.textContent = text;

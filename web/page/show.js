@@ -29,7 +29,6 @@ function fail(message) {
   overlay.hidden = false;
 }
 
-
 // Gives the show the script to replay; false (and the page says why) when it is not one.
 function giveScript() {
   if (scriptText === null || scriptText === '' || scriptText === scriptGiven) return true;
@@ -48,7 +47,8 @@ function start() {
   if (params.has('fps')) {
     const fps = startPace();
     if (fps === null) {
-      fail(`fps takes a whole number from ${runtime.limits.paceMin} to ${runtime.limits.paceMax}, or display`);
+      const { paceMin, paceMax } = runtime.limits;
+      fail(`fps takes a whole number from ${paceMin} to ${paceMax}, or display`);
       return;
     }
     Module._web_set_pace(fps);
@@ -60,7 +60,8 @@ function start() {
   if (overlay.contains(document.activeElement)) stage.focus({ preventScroll: true });
   overlay.hidden = true;
   flashNotice.hidden = true;
-  setStatus(scriptText !== null ? 'Replaying the keys of the link.' : 'Running. Esc ends the show.');
+  setStatus(scriptText !== null ? 'Replaying the keys of the link.'
+                                : 'Running. Esc ends the show.');
   Module.callMain([]);
 }
 
@@ -70,7 +71,8 @@ export function requestStart() {
   // The notice about flashing has been seen.
   store('three.flashNoticeSeen', '1');
   prepareAudio();
-  if (demo.phase === 'ready') start(); else setStatus('Loading… the show starts when it is ready.');
+  if (demo.phase === 'ready') start();
+  else setStatus('Loading… the show starts when it is ready.');
 }
 
 overlay.addEventListener('click', () => {
