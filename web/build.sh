@@ -81,6 +81,9 @@ echo "== page" >&2
 mkdir -p "$site/chiptune3"
 cp "$root/web/index.html" "$root/web/three-page.js" "$root/web/video-export.js" \
     "$root/web/video-worker.js" "$site/"
+rm -rf "$site/page"
+mkdir -p "$site/page"
+cp "$root"/web/page/*.js "$site/page/"
 # The project's licence and the notices for what the page bundles.
 cp "$root/LICENSE" "$root/THIRD-PARTY.md" "$site/"
 chiptune="$root/web/node_modules/chiptune3"
@@ -142,6 +145,23 @@ cat >"$site/manifest.webmanifest" <<MANIFEST
   ]
 }
 MANIFEST
+# emscripten's file packager writes a random id into three.js at every link; the page never uses
+# it (it keeps no second cache of DATA), so it becomes the hash of the data instead: a build of
+# the same source gives the same files, and so the same cache name.
+if [ -f "$site/three.data" ]; then
+    data_hash=$(sha256sum "$site/three.data" | cut -c1-32)
+    data_id="${data_hash:0:8}-${data_hash:8:4}-${data_hash:12:4}-${data_hash:16:4}-${data_hash:20:12}"
+    sed -i -E "s/\"package_uuid\":\"[0-9a-f-]+\"/\"package_uuid\":\"$data_id\"/" "$site/three.js"
+fi
+# What the page fetches itself, counting the bytes, before it starts three.js.
+{
+    printf '{ "three.wasm": %s' "$(stat -c %s "$site/three.wasm")"
+    if [ -f "$site/three.data" ]; then
+        printf ', "three.data": %s' "$(stat -c %s "$site/three.data")"
+    fi
+    printf ' }\n'
+} >"$site/load.json"
+
 # Every file of the page goes into the worker's cache, under a name made from all their bytes.
 rm -f "$site/sw.js"
 mapfile -t files < <(cd "$site" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)

@@ -4,23 +4,25 @@
 // by hand: node --test web/test/device.test.mjs (after web/build.sh).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import {
-  canvasHash, launchBrowser, openPage as openPageIn, runCapture, serveSite, site, waitForEnd,
+  canvasHash, decodePng, launchBrowser, openPage as openPageIn, runCapture, serveSite, site, waitForEnd,
 } from './harness.mjs';
 
 const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), 'artifacts');
 let server;
 let base;
+let overrides;
 let browser;
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, 'index.html')), `no page in ${site}: run web/build.sh`);
   fs.mkdirSync(artifacts, { recursive: true });
-  ({ server, base } = await serveSite());
+  ({ server, base, overrides } = await serveSite());
   browser = await launchBrowser();
 });
 
@@ -129,11 +131,12 @@ describe('on a phone', () => {
     await page.close();
   });
 
-  // [screen, expected CSS width of the picture]: the largest whole factor of device pixels that
-  // fits (3 device pixels a show pixel on a 390-wide screen, 4 on a phone on its side).
-  for (const [width, height, pictureWidth] of [[390, 844, 320], [844, 390, 320 * 4 / 3]]) {
-    test(`at ${width} x ${height} with touch: the picture at a whole factor, unblurred; every ` +
-         'control within the width and at least 44 pixels tall; fullscreen from a tap',
+  // [screen, device pixels of the picture's width]: the largest whole factor that fits (3 device
+  // pixels a show pixel on a 390-wide screen, 4 on a phone on its side, beside the controls).
+  for (const [width, height, pictureWidth] of [[390, 844, 960], [844, 390, 1280]]) {
+    test(`at ${width} x ${height} with touch: the picture at an exact whole factor, every show ` +
+         'pixel a square of device pixels; the timeline, play/pause and the keys on the screen; ' +
+         'every control at least 44 pixels tall; fullscreen from a tap, its bar idle-hidden',
          async () => {
       const { page, record } = await openPage('', phone(width, height));
       await page.tap('#overlay');
@@ -145,7 +148,15 @@ describe('on a phone', () => {
                           .filter((button) => button.getClientRects().length > 0)
                           .map((button) => button.getBoundingClientRect());
         const timeline = document.getElementById('timeline').getBoundingClientRect();
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const inside = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth &&
+                              r.bottom <= innerHeight;
+        const picture = canvas.getBoundingClientRect();
         return {
+          onScreen: ['timeline', 'pause', 'show-keys'].filter((id) => !inside(box(id))),
+          device: { x: picture.left * devicePixelRatio, y: picture.top * devicePixelRatio,
+                    width: picture.width * devicePixelRatio,
+                    height: picture.height * devicePixelRatio },
           scrollWidth: document.documentElement.scrollWidth, innerWidth: window.innerWidth,
           cssWidth: canvas.getBoundingClientRect().width, ratio: window.devicePixelRatio,
           rendering: getComputedStyle(canvas).imageRendering,
@@ -159,9 +170,38 @@ describe('on a phone', () => {
       assert.equal(await touchScreen(page), true, 'the page no longer has a touch screen');
       assert.equal(layout.innerWidth, width, 'the page is wider than the screen');
       assert.ok(layout.scrollWidth <= width, JSON.stringify(layout));
-      assert.ok(Math.abs(layout.cssWidth - pictureWidth) < 0.05, JSON.stringify(layout));
-      assert.ok(Number.isInteger(Math.round(layout.cssWidth * layout.ratio) / 320),
+      assert.deepEqual(layout.onScreen, [], JSON.stringify(layout));
+      assert.ok(Math.abs(layout.device.width - pictureWidth) < 0.01 &&
+                Math.abs(layout.device.height - pictureWidth * 3 / 4) < 0.01,
                 JSON.stringify(layout));
+      // What the screen shows: every show pixel a square of device pixels of one colour.
+      const factor = pictureWidth / 320;
+      const shot = decodePng(await page.screenshot());
+      let best = Infinity;
+      for (let dy = -1; dy <= 1; ++dy) {
+        for (let dx = -1; dx <= 1; ++dx) {
+          const left = Math.round(layout.device.x) + dx;
+          const top = Math.round(layout.device.y) + dy;
+          let mixed = 0;
+          for (let by = 0; by < 240; by += 3) {
+            for (let bx = 0; bx < 320; bx += 3) {
+              const at = (x, y) => ((top + by * factor + y) * shot.width + left + bx * factor + x) * 4;
+              const first = at(0, 0);
+              let same = true;
+              for (let y = 0; y < factor && same; ++y) {
+                for (let x = 0; x < factor && same; ++x) {
+                  const q = at(x, y);
+                  same = shot.rgba[q] === shot.rgba[first] && shot.rgba[q + 1] === shot.rgba[first + 1] &&
+                         shot.rgba[q + 2] === shot.rgba[first + 2];
+                }
+              }
+              if (!same) ++mixed;
+            }
+          }
+          best = Math.min(best, mixed);
+        }
+      }
+      assert.equal(best, 0, `${best} show pixels are resampled`);
       assert.equal(layout.rendering, 'pixelated');
       assert.ok(layout.lowest >= 44, JSON.stringify(layout));
       assert.ok(layout.leftmost >= 0 && layout.rightmost <= width, JSON.stringify(layout));
@@ -169,21 +209,29 @@ describe('on a phone', () => {
       await page.tap('#fullscreen');
       await page.waitForFunction(() => document.fullscreenElement !== null, null,
                                  { timeout: 5000 });
-      // The show's keys come along, under the picture, on the screen.
+      // The controls come along over the picture, the show's keys and the way out among them;
+      // idle, they go, and a touch brings them back.
       await page.waitForTimeout(100);
       const full = await page.evaluate(() => {
         const keys = document.getElementById('show-keys').getBoundingClientRect();
+        const exit = document.getElementById('fullscreen').getBoundingClientRect();
         const picture = document.getElementById('screen').getBoundingClientRect();
-        return { keysTop: keys.top, keysBottom: keys.bottom, pictureBottom: picture.bottom,
-                 height: window.innerHeight, scale: picture.width * window.devicePixelRatio / 320 };
+        return { keysBottom: keys.bottom, exitBottom: exit.bottom, height: window.innerHeight,
+                 exit: document.getElementById('fullscreen').textContent,
+                 scale: picture.width * window.devicePixelRatio / 320 };
       });
       await page.screenshot({ path: path.join(artifacts, `phone-${width}x${height}-full.png`) });
-      assert.ok(full.keysTop >= full.pictureBottom && full.keysBottom <= full.height,
+      assert.ok(full.keysBottom <= full.height && full.exitBottom <= full.height,
                 JSON.stringify(full));
+      assert.equal(full.exit, 'Leave fullscreen');
       assert.ok(Math.abs(full.scale - Math.round(full.scale)) < 0.01, JSON.stringify(full));
-      await page.evaluate(() => document.exitFullscreen());
-      await page.waitForFunction(() => document.getElementById('timeline').nextElementSibling.id ===
-                                       'show-keys');
+      await page.waitForFunction(() => document.getElementById('player').classList.contains('idle'),
+                                 null, { timeout: 6000 });
+      await page.tap('#screen');
+      assert.equal(await page.evaluate(
+          () => document.getElementById('player').classList.contains('idle')), false);
+      await page.tap('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement === null);
       assert.deepEqual(record.errors, []);
       await page.close();
     });
@@ -287,6 +335,34 @@ describe('links', () => {
 // ---- offline, labels -------------------------------------------------------------------------
 
 describe('the page without the network, and what it says', () => {
+  test('the first visit after a new version is deployed says so, and reload shows it',
+       async () => {
+    const { page, record } = await openPage();
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                               { timeout: 20000 });
+    assert.equal(await page.locator('#update').isVisible(), false);
+    // A new build: its worker names a new cache.
+    const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+    overrides.set('/sw.js', worker.replace(/const cacheName = 'three-[0-9a-f]+'/,
+                                           'const cacheName = \'three-0123456789abcdef\''));
+    try {
+      await page.reload();
+      await page.waitForFunction(() => window.demo.phase === 'ready', null, { timeout: 30000 });
+      await page.waitForFunction(() => window.demo.newVersion === true, null, { timeout: 20000 });
+      assert.match(await page.locator('#update').textContent(),
+                   /^A new version is ready:\s+reload$/);
+      await Promise.all([page.waitForNavigation(), page.click('#reload')]);
+      await page.waitForFunction(() => window.demo.phase === 'ready', null, { timeout: 30000 });
+      assert.equal(await page.locator('#update').isVisible(), false);
+      const names = await page.evaluate(() => caches.keys());
+      assert.deepEqual(names, ['three-0123456789abcdef']);
+    } finally {
+      overrides.delete('/sw.js');
+    }
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
   test('after the first load the page, the show and its music work offline; the manifest ' +
        'names the icons', async () => {
     const { page, record } = await openPage('?hashes=1');
@@ -416,4 +492,24 @@ describe('hostile links', () => {
       await page.close();
     });
   }
+});
+
+// ---- the offline cache's name ----------------------------------------------------------------
+
+describe('the offline cache', () => {
+  test('two builds from the same source give the same cache name', { timeout: 600000 }, () => {
+    const cacheName = () => fs.readFileSync(path.join(site, 'sw.js'), 'utf8')
+                                .match(/const cacheName = '(three-[0-9a-f]+)'/)[1];
+    const build = () => execFileSync(
+        'bash', [path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'build.sh')],
+        { stdio: ['ignore', 'ignore', 'pipe'] });
+    // The page as the sources are now; then the show's script linked again (its data packed
+    // anew), and the page put together again.
+    build();
+    const first = cacheName();
+    fs.rmSync(path.join(site, 'three.js'));
+    build();
+    assert.ok(fs.existsSync(path.join(site, 'three.js')), 'the build made no three.js');
+    assert.equal(cacheName(), first);
+  });
 });

@@ -8,6 +8,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -92,9 +93,11 @@ const types = {
 };
 
 // Serves the page's folder. `served` lists every path asked for, worklet modules included (the
-// page's own request events do not show those).
+// page's own request events do not show those); `overrides` maps a path to the text served for it
+// instead of its file (a test's new version of a file, without touching the folder).
 export async function serveSite() {
   const served = [];
+  const overrides = new Map();
   // Long enough for the hostile links the tests open (a server in the wild refuses them sooner).
   const server = http.createServer({ maxHeaderSize: 4 * 1024 * 1024 }, (req, res) => {
     const pathname = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
@@ -102,6 +105,11 @@ export async function serveSite() {
     const file = path.join(site, pathname === '/' ? 'index.html' : pathname);
     if (!file.startsWith(site + path.sep)) {
       res.writeHead(403).end();
+      return;
+    }
+    if (overrides.has(pathname)) {
+      res.writeHead(200, { 'content-type': types[path.extname(file)] || 'text/plain',
+                           'cache-control': 'no-store' }).end(overrides.get(pathname));
       return;
     }
     fs.readFile(file, (error, body) => {
@@ -116,7 +124,7 @@ export async function serveSite() {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, served, base: `http://127.0.0.1:${server.address().port}/` };
+  return { server, served, overrides, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
 // ---- the browser ----------------------------------------------------------------------------
@@ -183,6 +191,51 @@ export async function openPage(browser, base, query = '', contextOptions = {}) {
   await page.waitForFunction(() => window.demo && window.demo.phase !== 'loading', null,
                              { timeout: 30000 });
   return { page, record };
+}
+
+// The pixels of an 8-bit RGB or RGBA PNG without interlace (what a canvas saves), as RGBA.
+export function decodePng(file) {
+  if (file.subarray(0, 8).toString('latin1') !== '\x89PNG\r\n\x1a\n') throw new Error('not a PNG');
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  for (let at = 8; at < file.length;) {
+    const length = file.readUInt32BE(at);
+    const type = file.toString('latin1', at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('not an 8-bit PNG without interlace');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error(`PNG colour type ${body[9]}`);
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = new Uint8Array(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? rows[y * stride + x - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
+                    : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const predictor = [0, a, b, (a + b) >> 1, paeth][filter];
+      rows[y * stride + x] = (line[x] + predictor) & 0xff;
+    }
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    for (let k = 0; k < 3; ++k) rgba[i * 4 + k] = rows[i * channels + k];
+    rgba[i * 4 + 3] = channels === 4 ? rows[i * 4 + 3] : 255;
+  }
+  return { width, height, rgba };
 }
 
 // The hash of an RGBA picture's RGB24 bytes.

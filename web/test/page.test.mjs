@@ -8,10 +8,9 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import {
-  canvasHash, launchBrowser, openPage as openPageIn, rgbaHash, runCapture, seekOnTimeline,
+  canvasHash, decodePng, launchBrowser, openPage as openPageIn, rgbaHash, runCapture, seekOnTimeline,
   serveSite, site, waitForEnd,
 } from './harness.mjs';
 
@@ -230,12 +229,13 @@ describe('the page', () => {
     const scale = () => page.evaluate(() => {
       const canvas = document.getElementById('screen');
       const ratio = window.devicePixelRatio || 1;
-      return { x: parseFloat(canvas.style.width) * ratio / canvas.width,
-               y: parseFloat(canvas.style.height) * ratio / canvas.height,
+      const box = canvas.getBoundingClientRect();
+      return { x: Math.round(box.width * ratio * 1000) / 1000 / canvas.width,
+               y: Math.round(box.height * ratio * 1000) / 1000 / canvas.height,
                fullscreen: document.fullscreenElement && document.fullscreenElement.id };
     });
     const full = await scale();
-    assert.equal(full.fullscreen, 'stage');
+    assert.equal(full.fullscreen, 'player');
     assert.ok(Number.isInteger(full.x) && full.x >= 1 && full.x === full.y, JSON.stringify(full));
     await page.screenshot({ path: path.join(artifacts, '6-fullscreen.png') });
     await page.keyboard.down('Alt');
@@ -253,8 +253,8 @@ describe('the page', () => {
 
     // A smaller window gets a smaller whole scale.
     await page.setViewportSize({ width: 700, height: 620 });
-    await page.waitForFunction(() => document.getElementById('screen').style.width !== '960px',
-                               null, { timeout: 5000 }).catch(() => {});
+    await page.waitForFunction(() => document.getElementById('screen').style.transform !==
+                                     'scale(3)', null, { timeout: 5000 }).catch(() => {});
     const small = await scale();
     assert.equal(small.x, 2, JSON.stringify(small));
     assert.equal(small.y, 2, JSON.stringify(small));
@@ -331,52 +331,6 @@ async function framesUnlike(page, hashes, keep = () => true) {
     }
   }
   return unlike;
-}
-
-// The pixels of an 8-bit RGB or RGBA PNG without interlace (what a canvas saves), as RGBA.
-function decodePng(file) {
-  assert.equal(file.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n');
-  let width = 0, height = 0, channels = 0;
-  const data = [];
-  for (let at = 8; at < file.length;) {
-    const length = file.readUInt32BE(at);
-    const type = file.toString('latin1', at + 4, at + 8);
-    const body = file.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      assert.equal(body[8], 8, 'bit depth');
-      assert.equal(body[12], 0, 'interlace');
-      channels = { 2: 3, 6: 4 }[body[9]];
-      assert.ok(channels, `colour type ${body[9]}`);
-    } else if (type === 'IDAT') {
-      data.push(body);
-    }
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const rows = new Uint8Array(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? rows[y * stride + x - channels] : 0;
-      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
-      const p = a + b - c;
-      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
-                    : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
-      const predictor = [0, a, b, (a + b) >> 1, paeth][filter];
-      rows[y * stride + x] = (line[x] + predictor) & 0xff;
-    }
-  }
-  const rgba = new Uint8Array(width * height * 4);
-  for (let i = 0; i < width * height; ++i) {
-    for (let k = 0; k < 3; ++k) rgba[i * 4 + k] = rows[i * channels + k];
-    rgba[i * 4 + 3] = channels === 4 ? rows[i * 4 + 3] : 255;
-  }
-  return { width, height, rgba };
 }
 
 // The page's text of the keys the show has received (what Copy link and Download keys give).
@@ -485,27 +439,44 @@ describe('the player in the page', () => {
       times.push(`${landed}: ${Math.round(await page.evaluate(() => window.demo.seekMs))} ms`);
     }
     t.diagnostic(`seeks: ${times.join(', ')}`);
-    // A drag walks all the way along, showing every frame it passes over, forward and back,
-    // each the straight run's, and stays where it was let go, paused as before.
+    // A drag from the middle to a tenth shows the frame under the pointer as it goes, each the
+    // straight run's; let go, it stays there, paused as before.
     const box = await page.locator('#timeline').boundingBox();
     const y = box.y + box.height / 2;
-    for (const [from, to, target] of [[0.25, 0.6, 721], [0.6, 0.55, 661]]) {
-      await page.mouse.move(box.x + box.width * from, y);
-      const shownBefore = (await page.evaluate(() => window.demo.frames)).length;
-      await page.mouse.down();
-      await page.mouse.move(box.x + box.width * to, y, { steps: 6 });
-      await page.mouse.up();
-      await page.waitForFunction((f) => Math.abs(window.demo.frame - f) <= 1 && window.demo.paused,
-                                 target, { timeout: 30000 });
+    const frameAt = (fraction) => 1 + Math.round(fraction * 1200);
+    const shownBefore = (await page.evaluate(() => window.demo.frames)).length;
+    await page.mouse.move(box.x + box.width * 0.5, y);
+    await page.mouse.down();
+    const under = [];
+    for (let fraction = 0.5; fraction >= 0.0999; fraction -= 0.05) {
+      await page.mouse.move(box.x + box.width * fraction, y);
+      const target = frameAt(fraction);
+      await page.waitForFunction(
+          (f) => Math.abs(window.demo.frame - f) <= 2 && !window.Module._web_hidden(), target,
+          { timeout: 2000 });
+      under.push(`${target}: ${await page.evaluate(() => window.demo.frame)}`);
       assert.equal(await canvasHash(page), hashes[(await playerState(page)).frame - 1]);
-      const walked = (await page.evaluate(() => window.demo.frames)).slice(shownBefore + 1);
-      const step = to > from ? 1 : -1;
-      assert.ok(walked.length > 40, `walked ${walked.length} frames`);
-      for (let i = 1; i < walked.length; ++i) {
-        assert.equal(walked[i], walked[i - 1] + step, `frame ${walked[i]} after ${walked[i - 1]}`);
-      }
-      assert.deepEqual(await framesUnlike(page, hashes, (frame, i) => i >= shownBefore), []);
     }
+    await page.mouse.up();
+    await page.waitForTimeout(1000);
+    const released = await playerState(page);
+    assert.ok(Math.abs(released.frame - frameAt(0.1)) <= 2 && released.paused,
+              `${JSON.stringify(released)} after ${under.join(', ')}`);
+    assert.deepEqual(await framesUnlike(page, hashes, (frame, i) => i >= shownBefore), []);
+    // Dragged while the show plays, it is paused while held and plays on from where it was let
+    // go.
+    await page.click('#pause');
+    await page.mouse.move(box.x + box.width * 0.3, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.2, y, { steps: 4 });
+    await page.waitForTimeout(300);
+    assert.equal((await playerState(page)).paused, true, 'the show ran on under the finger');
+    await page.mouse.up();
+    await page.waitForFunction((f) => window.demo.frame > f + 20, frameAt(0.2), { timeout: 5000 });
+    const after = await playerState(page);
+    assert.ok(!after.paused && after.frame < frameAt(0.2) + 200, JSON.stringify(after));
+    await page.click('#pause');
+    await page.waitForFunction(() => window.demo.paused);
     await pressChord(page, 'Control', 'Home');
     await page.waitForFunction(() => window.demo.frame === 1);
     assert.equal(await canvasHash(page), hashes[0]);
@@ -794,4 +765,169 @@ describe('the player in the page', () => {
     assert.deepEqual(record.errors, []);
     await page.close();
   });
+});
+
+describe('the player by keyboard, sound and time', () => {
+  test('Tab reaches the picture, the timeline and play/pause; Enter and Space operate the ' +
+       'control and never reach the record; the timeline takes a slider\'s keys; a click on ' +
+       'the picture gives it the show\'s keys', async () => {
+    const hashes = await straight();
+    const { page, record } = await openPage('?hashes=1');
+    await startAndWait(page, 30);
+    // The click that started the show gave the picture the focus; Tab goes on from there.
+    const stops = [await page.evaluate(() => document.activeElement.id)];
+    while (stops.length < 6 && stops[stops.length - 1] !== 'pause') {
+      await page.keyboard.press('Tab');
+      stops.push(await page.evaluate(() => document.activeElement.id));
+    }
+    assert.deepEqual(stops, ['stage', 'timeline', 'pause']);
+    const focus = await page.evaluate(() => {
+      const style = getComputedStyle(document.activeElement);
+      return { outline: style.outlineStyle, name: document.activeElement.textContent };
+    });
+    assert.deepEqual(focus, { outline: 'solid', name: 'Pause' });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.demo.paused);
+    assert.equal(await page.locator('#pause').textContent(), 'Play');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => !window.demo.paused);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.demo.paused);
+    assert.deepEqual(await page.evaluate(() => window.demo.keyBytes), []);
+    assert.doesNotMatch(await recordText(page), /press/);
+
+    // The timeline: Right and Left a frame, Page Up a second, Home the first frame.
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'timeline');
+    const from = (await playerState(page)).frame;
+    for (const [key, frame] of [['ArrowRight', from + 1], ['ArrowRight', from + 2],
+                                ['ArrowLeft', from + 1], ['PageUp', from + 61],
+                                ['PageDown', from + 1], ['Home', 1]]) {
+      await page.keyboard.press(key);
+      await page.waitForFunction((f) => window.demo.frame === f && !window.Module._web_hidden(),
+                                 frame, { timeout: 5000 });
+      assert.equal(await canvasHash(page), hashes[frame - 1], `${key} to ${frame}`);
+    }
+    assert.deepEqual(await page.evaluate(() => window.demo.keyBytes), []);
+    assert.equal((await playerState(page)).paused, true);
+
+    // A click on the picture gives it the keyboard: N reaches the show, and is marked on the
+    // timeline.
+    await page.click('#screen');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'stage');
+    await page.keyboard.press('KeyN');
+    // A control clicked with the mouse leaves the keyboard with the picture.
+    await page.click('#pause');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'stage');
+    await page.waitForFunction(() => window.demo.keyBytes.length === 2);
+    const hex = (bytes) => bytes.map((b) => b.toString(16).padStart(2, '0')).join(' ');
+    assert.equal(hex(await page.evaluate(() => window.demo.keyBytes)), '31 b1');
+    await page.waitForFunction(() => window.demo.marks === 1);
+    // The show's key on screen, reached by the keyboard, is held while Space is.
+    await page.locator('#show-keys button[data-code="KeyN"]').focus();
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.demo.keyBytes.length === 4);
+    assert.equal(hex(await page.evaluate(() => window.demo.keyBytes)), '31 b1 31 b1');
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  test('a 3-second stall of the page leaves the picture within 0.1 s of the music a second ' +
+       'later; hidden, the show pauses with its music and goes on when seen again', async () => {
+    const { page, record } = await openPage();
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.demo.audio === 'playing' && window.demo.frame >= 30,
+                               null, { timeout: 30000 });
+    // In step as the player puts them, after a seek: the music at the frame's time.
+    const landed = await seekOnTimeline(page, 120);
+    await page.waitForFunction((f) => window.demo.frame >= f + 60, landed, { timeout: 10000 });
+    const apartOf = () => page.evaluate(
+        () => window.demo.audioSeconds - (window.demo.frame - 1) / window.demo.fps);
+    const inStep = await apartOf();
+    await page.evaluate(() => {
+      const end = performance.now() + 3000;
+      while (performance.now() < end) { /* the page is stalled */ }
+    });
+    await page.waitForTimeout(1000);
+    const apart = await apartOf() - inStep;
+    const before = await page.evaluate(() => window.demo.audioSeconds);
+    assert.ok(Math.abs(apart) <= 0.1, `picture and music ${apart.toFixed(3)} s further apart ` +
+                                      `than before the stall (${inStep.toFixed(3)} s)`);
+
+    const setVisibility = (state) => page.evaluate((value) => {
+      Object.defineProperty(document, 'visibilityState', { value, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, state);
+    await setVisibility('hidden');
+    await page.waitForFunction(() => window.demo.paused && window.demo.audio === 'paused');
+    const hidden = await playerState(page);
+    await page.waitForTimeout(500);
+    assert.equal((await playerState(page)).frame, hidden.frame);
+    await setVisibility('visible');
+    await page.waitForFunction((f) => !window.demo.paused && window.demo.frame > f + 10,
+                               hidden.frame);
+    assert.ok((await playerState(page)).audioSeconds > before);
+    assert.deepEqual(record.errors, []);
+    await page.close();
+  });
+
+  test('volume and mute are kept for the next visit; the notice about flashing is shown until ' +
+       'the first start', async () => {
+    const context = await browser.newContext({ viewport: { width: 1100, height: 900 } });
+    const page = await context.newPage();
+    await page.goto(base + 'index.html');
+    await page.waitForFunction(() => window.demo.phase === 'ready', null, { timeout: 30000 });
+    assert.equal(await page.locator('#flash-notice').isVisible(), true);
+    assert.match(await page.locator('#flash-notice').textContent(), /flashes/);
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.demo.audio === 'playing', null, { timeout: 20000 });
+    await page.locator('#volume').fill('40');
+    await page.click('#mute');
+    assert.deepEqual(await page.evaluate(() => window.demo.volume),
+                     { volume: 40, muted: true, gain: 0 });
+    await page.reload();
+    await page.waitForFunction(() => window.demo.phase === 'ready', null, { timeout: 30000 });
+    assert.equal(await page.locator('#flash-notice').isVisible(), false);
+    assert.equal(await page.locator('#volume').inputValue(), '40');
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.demo.audio === 'playing', null, { timeout: 20000 });
+    await page.click('#mute');
+    const volume = await page.evaluate(() => window.demo.volume);
+    assert.equal(volume.muted, false);
+    assert.ok(Math.abs(volume.gain - 0.16) < 1e-9, JSON.stringify(volume));
+    await context.close();
+  });
+
+  // What fails, and how the page answers: in plain words, with Retry, within 5 seconds.
+  for (const [name, answer, words] of [
+    ['three.data', { status: 404 }, /three\.data\) could not be loaded: the server answered 404/],
+    ['three.wasm', { status: 200, contentType: 'application/wasm', body: 'not a module' },
+     /three\.wasm\) is damaged/],
+    ['three.js', { status: 503 }, /three\.js\) could not be loaded/],
+  ]) {
+    test(`${name} answered with ${answer.status}${answer.body ? ' and no module' : ''}: the page ` +
+         'says what failed, and Retry loads the show', async () => {
+      const page = await browser.newPage();
+      let refused = true;
+      await page.route(`**/${name}`, (route) => (refused ? route.fulfill(answer)
+                                                         : route.continue()));
+      const started = Date.now();
+      await page.goto(base + 'index.html');
+      await page.waitForFunction(() => window.demo && window.demo.phase === 'failed', null,
+                                 { timeout: 5000 });
+      assert.ok(Date.now() - started < 5000);
+      assert.match(await page.locator('#load-text').textContent(), words);
+      assert.equal(await page.locator('#retry').isVisible(), true);
+      refused = false;
+      // After the program has failed to start, Retry loads the page again.
+      if (name === 'three.wasm') {
+        await Promise.all([page.waitForNavigation(), page.click('#retry')]);
+      } else {
+        await page.click('#retry');
+      }
+      await page.waitForFunction(() => window.demo.phase === 'ready', null, { timeout: 30000 });
+      assert.equal(await page.locator('#retry').isVisible(), false);
+      await page.close();
+    });
+  }
 });

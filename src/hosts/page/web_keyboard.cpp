@@ -40,6 +40,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key_event(int pressed, int repeat) {
     return 1;
 }
 
+// The row of the host key whose KeyboardEvent.code is in web_key_code_buffer, pressed with
+// exactly `modifiers` (1 Ctrl, 2 Alt, 4 Shift) and, with `meta`, the system's key: its index in
+// web_host_keys' order, or -1 when the key is not a host key.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_host_key_find(uint32_t modifiers, int meta) {
+    code_buffer[sizeof code_buffer - 1] = '\0';
+    const PcKey* key = pc_key_by_code(code_buffer);
+    if (key == nullptr) return -1;
+    const HostKey* row = host_key_find(*key, static_cast<uint8_t>(modifiers), meta != 0);
+    return row != nullptr ? static_cast<int>(row - host_keys) : -1;
+}
+
 // The page lost the keyboard's focus: every key the show holds is let go, and every held host
 // key.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_keys_released() {

@@ -25,6 +25,20 @@ const uint8_t* held_now() {
 
 // The first bytes of the events the show has received, for web_record_bytes.
 uint8_t record_bytes[100000];
+// The frames of the presses among them, for the marks on the page's timeline.
+uint32_t press_frames[kKeyScriptMaxEvents];
+
+// Presents of a whole show: its passes and its two transitions.
+constexpr uint32_t kShowPresents = 1201;
+// The paces a page may ask for, as three-capture's --fps.
+constexpr uint32_t kPaceSlowest = 1;
+constexpr uint32_t kPaceFastest = 1000;
+
+// A press, not a release: a release's last byte has the break bit; Pause (E1 ...) only presses.
+bool is_press(const KeyEvent& event) {
+    if (event.byte_count == 0) return false;
+    return event.bytes[0] == 0xE1 || (event.bytes[event.byte_count - 1] & 0x80) == 0;
+}
 
 }  // namespace
 
@@ -59,12 +73,6 @@ EMSCRIPTEN_KEEPALIVE void web_restart() {
 // To frame `frame` (1 is the first picture), as the timeline asks.
 EMSCRIPTEN_KEEPALIVE void web_seek(uint32_t frame) {
     player_seek(frame < 1 ? 1 : frame, held_now());
-    player_follow();
-}
-
-// Towards frame `frame`, a frame a refresh, each one shown, as a dragged timeline asks.
-EMSCRIPTEN_KEEPALIVE void web_walk_to(uint32_t frame) {
-    player_walk_to(frame < 1 ? 1 : frame, held_now());
     player_follow();
 }
 
@@ -175,6 +183,45 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_record_byte_count() {
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_record_bytes() {
     return record_bytes;
+}
+
+// Changes whenever the record does, so that the page redraws its marks only then.
+EMSCRIPTEN_KEEPALIVE uint32_t web_record_revision() {
+    return player_record_revision();
+}
+
+// The frames at which the record's keys are pressed, in order: web_record_press_frames holds
+// them afterwards. Returns how many.
+EMSCRIPTEN_KEEPALIVE uint32_t web_record_press_count() {
+    uint32_t count = 0;
+    const KeyEvent* events = player_record();
+    for (uint32_t i = 0; i < player_record_count() && count < kKeyScriptMaxEvents; ++i) {
+        if (is_press(events[i])) press_frames[count++] = events[i].frame;
+    }
+    return count;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint32_t* web_record_press_frames() {
+    return press_frames;
+}
+
+// What the page must know of the player's limits, as JSON: the show's length in presents, the
+// most events a key script holds, the bytes web_record_bytes keeps, the paces allowed and the
+// pace ladder.
+EMSCRIPTEN_KEEPALIVE const char* web_limits() {
+    static char text[256];
+    if (text[0] != '\0') return text;
+    int used = std::snprintf(text, sizeof text,
+                             "{\"showFrames\":%u,\"scriptEvents\":%u,\"recordBytes\":%zu,"
+                             "\"paceMin\":%u,\"paceMax\":%u,\"ladder\":[",
+                             kShowPresents, kKeyScriptMaxEvents, sizeof record_bytes, kPaceSlowest,
+                             kPaceFastest);
+    for (std::size_t i = 0; i < sizeof kPaceLadder / sizeof kPaceLadder[0]; ++i) {
+        used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), "%s%u",
+                              i > 0 ? "," : "", kPaceLadder[i]);
+    }
+    std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), "]}");
+    return text;
 }
 
 }  // extern "C"
