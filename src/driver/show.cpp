@@ -166,10 +166,6 @@ void show_frame_body_after_opening_step(int32_t step) {
 }
 
 // The fly-out: vurtek grows over the last frame; the counter stays.
-void show_closing_transition() {
-    show_closing_steps(0);
-}
-
 void show_closing_steps(int32_t first) {
     for (int32_t i = first; i < 200; ++i) {
         blit_image_scaled(vurtek_image, video_mode.half_width - 100 + (i + 1),

@@ -32,7 +32,5 @@ void show_frame_body();
 // increment of that step, the steps after it, the rows of the schedule after the fly-in's and the
 // effects. For a run that goes on from a present inside the fly-in.
 void show_frame_body_after_opening_step(int32_t step);
-// The fly-out after the last pass: 200 presented steps.
-void show_closing_transition();
-// The fly-out's steps from `first` (0 to 200) on.
+// The fly-out after the last pass, 200 presented steps, from its step `first` (0 to 200) on.
 void show_closing_steps(int32_t first);
