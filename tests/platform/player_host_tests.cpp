@@ -64,27 +64,6 @@ void act(const Action& a) {
     }
 }
 
-int64_t now_us() {
-    return viewer.now_us;
-}
-
-int64_t refresh_us() {
-    return 16667;
-}
-
-void handle_events(uint32_t milliseconds) {
-    viewer.now_us += int64_t{milliseconds} * 1000;
-    while (viewer.next < viewer.count && viewer.actions[viewer.next].frame <= player_presents())
-        act(viewer.actions[viewer.next++]);
-}
-
-bool wait_refresh(int64_t due_us) {
-    if (due_us > viewer.now_us) viewer.now_us = due_us;
-    viewer.now_us += 1;
-    handle_events(0);
-    return true;
-}
-
 struct ShowRun {
     uint32_t frames;              // presents of the run
     std::vector<uint8_t> invert;  // invert_on in each frame, frame 1 first
@@ -95,13 +74,6 @@ ShowRun run_show(bool taps, const std::vector<Action>& actions) {
     viewer = Viewer{};
     viewer.actions = actions.data();
     viewer.count = actions.size();
-    PlayerHost host{};
-    host.now_us = now_us;
-    host.refresh_us = refresh_us;
-    host.handle_events = handle_events;
-    host.wait_refresh = wait_refresh;
-    host.idle_ms = 20;
-    player_set_host(host);
     show_reset();
     key_delivery_rewind();
     PlayerSettings settings{};
@@ -115,7 +87,6 @@ ShowRun run_show(bool taps, const std::vector<Action>& actions) {
     player_stop();
     show_reset();
     key_delivery_rewind();
-    player_set_host(PlayerHost{});
     return run;
 }
 
@@ -215,30 +186,54 @@ bool host_mouse_present() {
     return true;
 }
 
-KeyScript host_key_script() {
-    return player_key_script();
-}
-
 uint8_t* vbe_set_mode(int32_t mode) {
     return memory_framebuffer_set_mode(&framebuffer, mode);
-}
-
-void vbe_frame_presented() {
-    viewer.invert.push_back(invert_on);
-    player_frame_presented();
 }
 
 void vbe_restore_text_mode() {
     memory_framebuffer_release(&framebuffer);
 }
 
-void keyboard_source_poll() {
-    player_poll();
+int64_t host_now_us() {
+    return viewer.now_us;
 }
 
-void clock_wait_ms(uint32_t milliseconds) {
-    player_wait_ms(milliseconds);
+int64_t host_refresh_us() {
+    return 16667;
 }
+
+bool host_showing() {
+    return true;
+}
+
+void host_handle_events(uint32_t milliseconds) {
+    viewer.now_us += int64_t{milliseconds} * 1000;
+    while (viewer.next < viewer.count && viewer.actions[viewer.next].frame <= player_presents())
+        act(viewer.actions[viewer.next++]);
+}
+
+bool host_wait_refresh(int64_t due_us) {
+    if (due_us > viewer.now_us) viewer.now_us = due_us;
+    viewer.now_us += 1;
+    host_handle_events(0);
+    return true;
+}
+
+void host_draw() {
+    viewer.invert.push_back(invert_on);
+}
+
+void host_idle() {}
+
+uint32_t host_idle_ms() {
+    return 20;
+}
+
+void host_console_hidden(bool) {}
+
+void host_music_paused(bool) {}
+
+void host_music_position(double) {}
 
 void music_backend_open() {}
 

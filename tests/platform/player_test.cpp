@@ -656,7 +656,7 @@ TEST_F(Player, AScriptReplacesTheKeyboardAndIsReceivedAsItsFramesCome) {
     present_to(5);
     player_key(key("KeyN"), true, false);  // the keyboard's show keys are ignored
     EXPECT_EQ(record_lines(), (Lines{"0 press v", "5 release v"}));
-    EXPECT_EQ(player_key_script().count, 3u) << "the show is handed the whole script";
+    EXPECT_EQ(host_key_script().count, 3u) << "the show is handed the whole script";
 
     // A seek keeps the script whole.
     present_to(12);

@@ -1,27 +1,16 @@
 #include "player_host/player_host.h"
 
 #include "driver/show_reset.h"
-#include "kit/display/memory_framebuffer.h"
 #include "kit/host/host.h"
 #include "kit/keys/key_delivery.h"
 #include "os/console_mute.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/keyboard_source.h"
 
 PlayerHostHooks player_host_hooks = {nullptr, nullptr};
 
 namespace {
 
 MemoryFramebuffer framebuffer = {};
-
-// The console follows the player: muted while it runs unseen.
-void follow() {
-    if (player_hidden())
-        console_mute();
-    else
-        console_unmute();
-}
+int64_t clock_us = 0;
 
 }  // namespace
 
@@ -33,41 +22,69 @@ bool host_mouse_present() {
     return true;
 }
 
-KeyScript host_key_script() {
-    return player_key_script();
-}
-
 uint8_t* vbe_set_mode(int32_t mode) {
     return memory_framebuffer_set_mode(&framebuffer, mode);
-}
-
-void vbe_frame_presented() {
-    const PresentKind kind = player_present();
-    if (kind == PresentKind::hidden) return;
-    follow();
-    if (player_host_hooks.shown != nullptr) player_host_hooks.shown(kind, framebuffer);
-    follow();
-    if (player_hidden()) return;
-    player_deliver();
-    follow();
 }
 
 void vbe_restore_text_mode() {
     memory_framebuffer_release(&framebuffer);
 }
 
-void keyboard_source_poll() {
-    player_deliver();
-    follow();
+// ---- The player's host: a display at 60 Hz that nobody waits for ----
+
+int64_t host_now_us() {
+    return clock_us;
 }
 
-void clock_wait_ms(uint32_t) {
-    if (player_hidden()) return;
-    if (player_host_hooks.pause != nullptr) player_host_hooks.pause();
-    follow();
-    if (player_hidden()) return;
-    player_deliver();
-    follow();
+int64_t host_refresh_us() {
+    return 16667;
+}
+
+bool host_showing() {
+    return true;
+}
+
+// The time waited passes at once; the viewer acts whenever the player waits for it.
+void host_handle_events(uint32_t milliseconds) {
+    clock_us += int64_t{milliseconds} * 1000;
+    if (milliseconds == 0 || player_host_hooks.waiting == nullptr) return;
+    player_host_hooks.waiting();
+    player_follow();
+}
+
+bool host_wait_refresh(int64_t due_us) {
+    if (due_us > clock_us) clock_us = due_us;
+    clock_us += 1;
+    return true;
+}
+
+void host_draw() {
+    if (player_host_hooks.shown == nullptr) return;
+    player_host_hooks.shown(player_arrived() ? PresentKind::arrived : PresentKind::shown,
+                            framebuffer);
+    player_follow();
+}
+
+void host_idle() {}
+
+uint32_t host_idle_ms() {
+    return 20;
+}
+
+// The console follows the player: muted while it runs unseen.
+void host_console_hidden(bool hidden) {
+    if (hidden)
+        console_mute();
+    else
+        console_unmute();
+}
+
+void host_music_paused(bool) {}
+
+void host_music_position(double) {}
+
+int64_t player_host_now_us() {
+    return clock_us;
 }
 
 int player_host_run() {
@@ -75,6 +92,7 @@ int player_host_run() {
     show_reset();
     key_delivery_rewind();
     memory_framebuffer_release(&framebuffer);
+    clock_us = 0;
     const int status = player_run_show(nullptr);
     console_unmute();
     return status;

@@ -1,8 +1,9 @@
 // A host of the shared player for the tests and the benchmarks: the show in this process over a
-// memory framebuffer nothing shows, every key through the player's record, no waiting. At every
-// frame shown (and while the closing pause lasts) it hands control to the caller, who plays the
-// viewer: keys, seeks, steps, backwards. While the player runs unseen the console is muted, as
-// the window mutes it.
+// memory framebuffer nothing shows, every key through the player's record, and the player's own
+// flows of the present and the wait over a clock that jumps to whatever the player waits for. It
+// hands control to the caller, who plays the viewer: at every frame drawn, and whenever the player
+// waits for events (a frame held while paused, the closing pause). While the player runs unseen
+// the console is muted, as the window mutes it.
 #pragma once
 #include <cstdint>
 
@@ -10,10 +11,11 @@
 #include "kit/player/player.h"
 
 struct PlayerHostHooks {
-    // A frame shown, in the framebuffer as the display has it.
+    // A frame drawn, in the framebuffer as the display has it.
     void (*shown)(PresentKind kind, const MemoryFramebuffer& framebuffer);
-    // The closing pause: called once as it begins; the pause then ends.
-    void (*pause)();
+    // The player waits for the viewer's events: while a frame is held (player_holds_frame()) or
+    // while the show waits (the closing pause).
+    void (*waiting)();
 };
 extern PlayerHostHooks player_host_hooks;
 
@@ -21,3 +23,5 @@ extern PlayerHostHooks player_host_hooks;
 // DATA of the current folder, after putting back everything an earlier run in this process left;
 // returns the exit status.
 int player_host_run();
+// The host's clock, in microseconds.
+int64_t player_host_now_us();

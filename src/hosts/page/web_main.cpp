@@ -73,7 +73,6 @@ EMSCRIPTEN_KEEPALIVE const char* web_set_key_script(const char* text) {
 int main() {
     mkdir("/show", 0755);
     if (chdir("/show") != 0) std::perror("/show");
-    web_register_player();
     if (!player_start(settings)) {
         std::fputs("three: the key script does not fit in memory\n", stderr);
         web_show_ended(1, 0);

@@ -92,7 +92,7 @@ static void wait_ticks(uint64_t ticks) {
 static bool pacer_waited = false;
 static uint64_t pacer_called = 0;
 
-bool sdl_display_wait_refresh(int64_t due_us) {
+bool host_wait_refresh(int64_t due_us) {
     if (due_us == kNextRefresh) {
         wait_ticks(frame_pacer_wait(&pacer, SDL_GetPerformanceCounter()));
         pacer_called = SDL_GetPerformanceCounter();
@@ -106,7 +106,7 @@ bool sdl_display_wait_refresh(int64_t due_us) {
     return sdl_host_now_us() >= due_us;
 }
 
-void sdl_display_draw() {
+void host_draw() {
     if (!showing()) return;
     sdl_host_take_redraw();  // this frame is drawn anyway
     take_frame();
@@ -145,11 +145,7 @@ uint8_t* vbe_set_mode(int32_t mode) {
     return framebuffer.pixels;
 }
 
-void vbe_frame_presented() {
-    player_frame_presented();
-}
-
-void sdl_display_idle() {
+void host_idle() {
     if (showing()) {
         // The texts over a frame that stays are redrawn a few times a second as they change,
         // once more after the last has gone.

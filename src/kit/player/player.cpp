@@ -56,7 +56,8 @@ struct Player {
     // The show's pass count when that press reached it: the show has read it once a pass has
     // begun since (each pass reads its keys before it presents anything).
     uint32_t press_pass[256];
-    bool behind;  // the frame presented last is not on screen: a later one was to replace it
+    bool behind;   // the frame presented last is not on screen: a later one was to replace it
+    bool arrived;  // the frame presented last is the one a seek asked for
     bool music_moved;
     bool overlay;
     bool help;
@@ -91,7 +92,6 @@ struct Player {
 std::jmp_buf leave_run;
 
 Player player = {};
-PlayerHost host = {};
 
 // What the console and the music were last told.
 struct Followed {
@@ -366,6 +366,8 @@ bool player_start(const PlayerSettings& settings) {
         recount_held();
     }
     music_kit_keep_across_runs(true);
+    // The host's console shows and its music plays until the player says otherwise.
+    followed = Followed{};
     player.started = true;
     return true;
 }
@@ -415,6 +417,7 @@ int player_run_show(void (*rewind_host)()) {
 
 PresentKind player_present() {
     ++player.presents;
+    player.arrived = false;
     if (player.phase == Phase::winding_down && player.in_run) std::longjmp(leave_run, 1);
     if (player.phase != Phase::winding_down && player.in_run) {
         ResumeAt at;
@@ -446,6 +449,7 @@ PresentKind player_present() {
             release_read_taps();
             // A walk ends on its frame: paused again, it stays.
             if (player.walk_to == player.presents) end_walk();
+            player.arrived = true;
             return PresentKind::arrived;
         case Phase::playing:
             break;
@@ -461,6 +465,10 @@ PresentKind player_present() {
 
 uint32_t player_presents() {
     return player.presents;
+}
+
+bool player_arrived() {
+    return player.arrived;
 }
 
 void player_deliver() {
@@ -673,7 +681,7 @@ bool player_replaying_script() {
     return player.script;
 }
 
-KeyScript player_key_script() {
+KeyScript host_key_script() {
     return KeyScript{player.record.events, player.record.count};
 }
 
@@ -870,31 +878,14 @@ void player_host_keys_up(int64_t now_us) {
 
 namespace {
 
-int64_t host_now() {
-    return host.now_us != nullptr ? host.now_us() : 0;
-}
-
-bool host_showing() {
-    return host.showing == nullptr || host.showing();
-}
-
-void host_events(uint32_t milliseconds) {
-    if (host.handle_events != nullptr) host.handle_events(milliseconds);
-}
-
-void host_idle() {
-    if (host.idle != nullptr) host.idle();
-}
-
 void show_frame() {
     player.behind = false;
-    if (host.draw != nullptr) host.draw();
+    host_draw();
 }
 
 // Until the refresh at `due_us`, unless the show is paused, a seek begins or the viewer goes.
 void wait_for_refresh(int64_t due_us) {
-    if (host.wait_refresh == nullptr) return;
-    while (!host.wait_refresh(due_us)) {
+    while (!host_wait_refresh(due_us)) {
         player_follow();
         if (player_hidden() || player.paused || !host_showing()) return;
     }
@@ -903,30 +894,22 @@ void wait_for_refresh(int64_t due_us) {
 
 }  // namespace
 
-void player_set_host(const PlayerHost& operations) {
-    host = operations;
-    followed = Followed{};
-}
-
 void player_follow() {
-    if (host.refresh_us != nullptr) {
-        const int64_t refresh_us = host.refresh_us();
-        player.display_hz =
-            refresh_us > 1000 ? static_cast<uint32_t>((1000000 + refresh_us / 2) / refresh_us) : 60;
-    }
+    const int64_t refresh_us = host_refresh_us();
+    player.display_hz =
+        refresh_us > 1000 ? static_cast<uint32_t>((1000000 + refresh_us / 2) / refresh_us) : 60;
     const bool hidden = player_hidden();
     if (hidden != followed.console_hidden) {
         followed.console_hidden = hidden;
-        if (host.console_hidden != nullptr) host.console_hidden(hidden);
+        host_console_hidden(hidden);
     }
     // Moved before it goes on, so that nothing of the old place is heard.
     double seconds = 0;
-    if (player_take_music_position(&seconds) && host.music_position != nullptr)
-        host.music_position(seconds);
+    if (player_take_music_position(&seconds)) host_music_position(seconds);
     const bool pause = player_music_paused();
     if (pause != followed.music_paused) {
         followed.music_paused = pause;
-        if (host.music_paused != nullptr) host.music_paused(pause);
+        host_music_paused(pause);
     }
 }
 
@@ -934,10 +917,10 @@ void player_show_behind() {
     if (player.behind && !player_hidden() && host_showing()) show_frame();
 }
 
-void player_frame_presented() {
+void vbe_frame_presented() {
     if (player_present() == PresentKind::hidden) return;
     // Keys pressed since the last frame belong to this one.
-    host_events(0);
+    host_handle_events(0);
     player_follow();
     if (player_hidden()) return;
     if (!host_showing()) {
@@ -950,8 +933,7 @@ void player_frame_presented() {
         if (player.fps == kPaceDisplay || player.walk_to != 0) {
             wait_for_refresh(kNextRefresh);
         } else {
-            const int64_t refresh_us = host.refresh_us != nullptr ? host.refresh_us() : 0;
-            const PaceStep step = player_pace(host_now(), refresh_us);
+            const PaceStep step = player_pace(host_now_us(), host_refresh_us());
             draw = step.draw;
             if (draw) wait_for_refresh(step.due_us);
         }
@@ -965,7 +947,7 @@ void player_frame_presented() {
     while (player_holds_frame() && host_showing()) {
         player_show_behind();  // paused while a later frame was due in the same refresh
         host_idle();
-        host_events(host.idle_ms);
+        host_handle_events(host_idle_ms());
         player_follow();
         if (player_hidden()) return;
     }
@@ -973,35 +955,36 @@ void player_frame_presented() {
     if (!player.behind) host_idle();
 }
 
-void player_wait_ms(uint32_t milliseconds) {
+void clock_wait_ms(uint32_t milliseconds) {
     int64_t left_us = static_cast<int64_t>(milliseconds) * 1000;
-    int64_t last = host_now();
+    int64_t last = host_now_us();
+    const int64_t idle_ms = host_idle_ms();
     for (;;) {
-        host_events(0);
+        host_handle_events(0);
         player_follow();
         if (player_hidden() || player.ended) return;
         player_show_behind();
         host_idle();
         player_deliver();
-        const int64_t now = host_now();
+        const int64_t now = host_now_us();
         if (!player.paused) left_us -= now - last;
         last = now;
         if (left_us <= 0) return;
         // Rounded up, so the last slice does not spin on a zero timeout.
-        int64_t slice_ms = player.paused ? host.idle_ms : (left_us + 999) / 1000;
-        if (slice_ms > host.idle_ms) slice_ms = host.idle_ms;
-        host_events(static_cast<uint32_t>(slice_ms));
+        int64_t slice_ms = player.paused ? idle_ms : (left_us + 999) / 1000;
+        if (slice_ms > idle_ms) slice_ms = idle_ms;
+        host_handle_events(static_cast<uint32_t>(slice_ms));
     }
 }
 
-void player_poll() {
+void keyboard_source_poll() {
     // Nothing of the host's while a seek is under way: the framebuffer holds a frame of the runs
     // it hides, perhaps half drawn, and no screenshot may take it.
     if (!player_hidden()) {
         player_show_behind();
         host_idle();
     }
-    host_events(player_hidden() ? 0 : 10);
+    host_handle_events(player_hidden() ? 0 : 10);
     player_follow();
     player_deliver();
 }
