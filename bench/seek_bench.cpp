@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_folder.h"
+#include "driver/show.h"
 #include "kit/player/checkpoints.h"
 #include "player_host/player_host.h"
 
@@ -133,10 +134,10 @@ void take_shown(PresentKind, const MemoryFramebuffer&) {
     ShowCheckpoint previous{};
     show_checkpoint_take(&previous, false, nullptr);
     if (!history_as_before) shared_bytes_data(previous.history)[0] ^= 1;
-    const bool keep_back = frame_counter >= 400 && frame_counter < 600;
+    const bool keep_back = show_draws_on();
     for (auto _ : state) {
         ShowCheckpoint taken{};
-        show_checkpoint_take(&taken, keep_back || frame_counter > 1000, &previous);
+        show_checkpoint_take(&taken, keep_back, &previous);
         benchmark::DoNotOptimize(taken.history);
         show_checkpoint_free(&taken);
     }

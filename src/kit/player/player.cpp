@@ -262,22 +262,29 @@ void append(char* out, std::size_t size, std::size_t* used, const char* text) {
     out[*used] = '\0';
 }
 
-// Where the show is at the present just counted: its own pass, a step of the fly-in (the counter
-// runs 400 to 599 through it) or of the fly-out (the counter past 1000).
+// Where the show is at the present just counted: its own pass, a step of the fly-in or of the
+// fly-out (counted here: the counter stands still through it).
 void locate_present(ResumeAt* at, int32_t* step) {
-    if (frame_counter > 1000) {
-        if (!player.closing) {
-            player.closing = true;
-            player.closing_first = player.presents;
-        }
-        *at = ResumeAt::after_closing_step;
-        *step = static_cast<int32_t>(player.presents - player.closing_first);
-        return;
+    switch (show_stage()) {
+        case ShowStage::closing:
+            if (!player.closing) {
+                player.closing = true;
+                player.closing_first = player.presents;
+            }
+            *at = ResumeAt::after_closing_step;
+            *step = static_cast<int32_t>(player.presents - player.closing_first);
+            return;
+        case ShowStage::fly_in:
+            player.closing = false;
+            *at = ResumeAt::after_opening_step;
+            *step = show_fly_in_step();
+            return;
+        case ShowStage::pass:
+            player.closing = false;
+            *at = ResumeAt::after_pass;
+            *step = 0;
+            return;
     }
-    player.closing = false;
-    const bool opening = frame_counter >= 400 && frame_counter < 600;
-    *at = opening ? ResumeAt::after_opening_step : ResumeAt::after_pass;
-    *step = opening ? frame_counter - 400 : 0;
 }
 
 // Everything back for the next run of a seek: from the latest checkpoint before the frame sought,
@@ -420,8 +427,8 @@ PresentKind player_present() {
     player.arrived = false;
     if (player.phase == Phase::winding_down && player.in_run) std::longjmp(leave_run, 1);
     if (player.phase != Phase::winding_down && player.in_run) {
-        ResumeAt at;
-        int32_t step;
+        ResumeAt at = ResumeAt::after_pass;
+        int32_t step = 0;
         locate_present(&at, &step);
         checkpoints_take(player.presents, at, step);
     }
