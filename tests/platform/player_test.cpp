@@ -418,7 +418,7 @@ TEST_F(Player, BackwardsLastsWhileItsKeyIsHeld) {
     const uint8_t back = kHostCtrl | kHostShift;
     const HostKey* row = player_host_key(key("ArrowLeft"), back, false, false, 0, kNoneHeld);
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->held);
+    EXPECT_NE(row->release, nullptr);
     EXPECT_TRUE(player_playing_backwards());
     EXPECT_EQ(player_host_key(key("ArrowLeft"), back, false, true, 0, kNoneHeld), row);
     EXPECT_TRUE(player_playing_backwards()) << "a repeat ends it";
