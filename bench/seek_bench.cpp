@@ -1,8 +1,8 @@
 // What a seek of the player costs, in this process, through the test host of the player
-// (tests/player_host): from the frame on screen to the frame sought, shown. A seek goes on from
-// the latest checkpoint before its frame; with none (checkpoints:0, as every seek was before the
-// checkpoints) it runs the show again from start-up. The show is played once beforehand, so
-// every checkpoint of a straight run is there. Each figure is the mean of the seeks timed, from
+// (tests/kit/player/player_host.h): from the frame on screen to the frame sought, shown. A seek
+// goes on from the latest checkpoint before its frame; with none (checkpoints:0, as every seek was
+// before the checkpoints) it runs the show again from start-up. The show is played once beforehand,
+// so every checkpoint of a straight run is there. Each figure is the mean of the seeks timed, from
 // frames picked at random. Also what taking one checkpoint costs. Its own program: it runs the
 // show through the player, which the other benchmarks do not have.
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@
 #include "bench_folder.h"
 #include "driver/show.h"
 #include "kit/player/checkpoints.h"
-#include "player_host/player_host.h"
+#include "kit/player/player_host.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The player in the window, end to end: three on a virtual X display (Xvfb), driven by xdotool
 // as a viewer would drive it, and what it showed compared with three-capture's frames for the key
-// script it recorded. Skipped where Xvfb or xdotool is missing. The source is not named
-// *_test.cpp, so the unit-test binary leaves it out.
+// script it recorded. Skipped where Xvfb or xdotool is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

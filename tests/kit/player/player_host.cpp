@@ -1,4 +1,4 @@
-#include "player_host/player_host.h"
+#include "kit/player/player_host.h"
 
 #include "driver/show_reset.h"
 #include "kit/host/host.h"
@@ -6,6 +6,7 @@
 #include "os/console_mute.h"
 
 PlayerHostHooks player_host_hooks = {nullptr, nullptr};
+bool player_host_quiet = false;
 
 namespace {
 
@@ -75,13 +76,29 @@ uint32_t host_idle_ms() {
 void host_console_hidden(bool hidden) {
     if (hidden)
         console_mute();
-    else
+    else if (!player_host_quiet)
         console_unmute();
 }
 
 void host_music_paused(bool) {}
 
 void host_music_position(double) {}
+
+// ---- The module player: the silent device ----
+
+void music_backend_open() {}
+
+void music_backend_close() {}
+
+bool music_backend_load(int32_t, const uint8_t*, std::size_t) {
+    return true;
+}
+
+void music_backend_play(int32_t, int32_t) {}
+
+void music_backend_stop() {}
+
+void music_backend_free(int32_t) {}
 
 int64_t player_host_now_us() {
     return clock_us;
@@ -93,6 +110,7 @@ int player_host_run() {
     key_delivery_rewind();
     memory_framebuffer_release(&framebuffer);
     clock_us = 0;
+    if (player_host_quiet) console_mute();
     const int status = player_run_show(nullptr);
     console_unmute();
     return status;

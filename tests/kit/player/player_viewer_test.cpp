@@ -1,26 +1,15 @@
-// The whole show in this process on a host of the player's own making: a viewer who acts at
-// given frames (pauses, taps keys, steps by the keyboard), a clock that jumps to whatever the
-// player waits for, and no window. What the show did is read from its own state at every present.
-// The source is not named *_test.cpp: it is a host of its own and so a program of its own.
+// The whole show in this process on the player's test host (player_host.h): a viewer who acts
+// at given frames (pauses, taps keys, steps by the keyboard). What the show did is read from its
+// own state at every frame drawn.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "diagnostics/frame_rate.h"
 #include "driver/show.h"
-#include "driver/show_reset.h"
-#include "kit/display/memory_framebuffer.h"
-#include "kit/host/host.h"
-#include "kit/keys/key_delivery.h"
-#include "kit/music/music_kit.h"
-#include "kit/player/player.h"
-#include "os/console_mute.h"
-#include "platform/clock.h"
-#include "platform/display.h"
+#include "kit/player/player_host.h"
 #include "platform/files.h"
-#include "platform/keyboard_source.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,18 +26,16 @@ struct Viewer {
     const Action* actions = nullptr;
     std::size_t count = 0;
     std::size_t next = 0;
-    int64_t now_us = 0;
     std::vector<uint8_t> invert;  // invert_on as each frame was presented
 };
 
 Viewer viewer;
-MemoryFramebuffer framebuffer = {};
 const uint8_t kNoneHeld[256] = {};
 
 void act(const Action& a) {
     switch (a.act) {
         case Act::pause:
-            player_toggle_pause(viewer.now_us);
+            player_toggle_pause(player_host_now_us());
             break;
         case Act::press:
         case Act::release:
@@ -57,11 +44,22 @@ void act(const Action& a) {
         case Act::step_by_keyboard:
             // As a window delivers Ctrl+Right: Ctrl is a key of its own, then the host key.
             player_key(*pc_key_by_code("ControlLeft"), true, false);
-            player_host_key(*pc_key_by_code("ArrowRight"), kHostCtrl, false, false, viewer.now_us,
-                            kNoneHeld);
+            player_host_key(*pc_key_by_code("ArrowRight"), kHostCtrl, false, false,
+                            player_host_now_us(), kNoneHeld);
             player_key(*pc_key_by_code("ControlLeft"), false, false);
             break;
     }
+}
+
+// What is due by the frame on screen.
+void act_due() {
+    while (viewer.next < viewer.count && viewer.actions[viewer.next].frame <= player_presents())
+        act(viewer.actions[viewer.next++]);
+}
+
+void shown(PresentKind, const MemoryFramebuffer&) {
+    viewer.invert.push_back(invert_on);
+    act_due();
 }
 
 struct ShowRun {
@@ -74,19 +72,17 @@ ShowRun run_show(bool taps, const std::vector<Action>& actions) {
     viewer = Viewer{};
     viewer.actions = actions.data();
     viewer.count = actions.size();
-    show_reset();
-    key_delivery_rewind();
     PlayerSettings settings{};
     settings.fps = 60;
     settings.taps = taps;
     EXPECT_TRUE(player_start(settings));
-    console_mute();
-    player_run_show(nullptr);
-    console_unmute();
+    player_host_hooks = {shown, act_due};
+    player_host_quiet = true;
+    player_host_run();
+    player_host_quiet = false;
+    player_host_hooks = {nullptr, nullptr};
     ShowRun run{player_presents(), viewer.invert, player_record_count()};
     player_stop();
-    show_reset();
-    key_delivery_rewind();
     return run;
 }
 
@@ -175,76 +171,3 @@ TEST_F(PlayerOnItsOwnHost, FiveHundredKeyboardStepsAddNoEventToTheRecord) {
 }
 
 }  // namespace
-
-// The host's own services: no display to open, no pointer, no music, and the player for the rest.
-
-bool host_display_available() {
-    return true;
-}
-
-bool host_mouse_present() {
-    return true;
-}
-
-uint8_t* vbe_set_mode(int32_t mode) {
-    return memory_framebuffer_set_mode(&framebuffer, mode);
-}
-
-void vbe_restore_text_mode() {
-    memory_framebuffer_release(&framebuffer);
-}
-
-int64_t host_now_us() {
-    return viewer.now_us;
-}
-
-int64_t host_refresh_us() {
-    return 16667;
-}
-
-bool host_showing() {
-    return true;
-}
-
-void host_handle_events(uint32_t milliseconds) {
-    viewer.now_us += int64_t{milliseconds} * 1000;
-    while (viewer.next < viewer.count && viewer.actions[viewer.next].frame <= player_presents())
-        act(viewer.actions[viewer.next++]);
-}
-
-bool host_wait_refresh(int64_t due_us) {
-    if (due_us > viewer.now_us) viewer.now_us = due_us;
-    viewer.now_us += 1;
-    host_handle_events(0);
-    return true;
-}
-
-void host_draw() {
-    viewer.invert.push_back(invert_on);
-}
-
-void host_idle() {}
-
-uint32_t host_idle_ms() {
-    return 20;
-}
-
-void host_console_hidden(bool) {}
-
-void host_music_paused(bool) {}
-
-void host_music_position(double) {}
-
-void music_backend_open() {}
-
-void music_backend_close() {}
-
-bool music_backend_load(int32_t, const uint8_t*, std::size_t) {
-    return true;
-}
-
-void music_backend_play(int32_t, int32_t) {}
-
-void music_backend_stop() {}
-
-void music_backend_free(int32_t) {}

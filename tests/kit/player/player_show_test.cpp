@@ -1,9 +1,8 @@
-// The player over the whole show in this process (tests/player_host): seeks that go on from the
-// show's checkpoints, steps, backwards play, keys pressed after going back. Every frame shown
-// must be the frame a straight run of the key record gives there; a run that went on from a
-// checkpoint must be the straight run in every record, in what the records point to, on the
-// console and in Error.log. The source is not named *_test.cpp: it links its own host, so the
-// unit-test binary leaves it out.
+// The player over the whole show in this process, on its test host (player_host.h): seeks that go
+// on from the show's checkpoints, steps, backwards play, keys pressed after going back. Every
+// frame shown must be the frame a straight run of the key record gives there; a run that went on
+// from a checkpoint must be the straight run in every record, in what the records point to, on
+// the console and in Error.log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +16,7 @@
 #include "graphics/video.h"
 #include "kit/display/frame_hash.h"
 #include "kit/player/checkpoints.h"
-#include "player_host/player_host.h"
+#include "kit/player/player_host.h"
 #include "support/show_record.h"
 #include "support/temp_dir.h"
 
