@@ -116,7 +116,8 @@ void host_draw() {
                               sdl_host_refresh_period());
         pacer_waited = false;
     }
-    if (screenshot_wanted) write_screenshot();
+    // Paused, the screenshot is of the frame the steps asked for land on, however fast they came.
+    if (screenshot_wanted && (!player_paused() || player_holds_frame())) write_screenshot();
 }
 
 uint8_t* vbe_set_mode(int32_t mode) {

@@ -145,8 +145,8 @@ bool player_paused();
 // True while paused with no step to show: the frame on screen stays.
 bool player_holds_frame();
 // Steps `frames` frames (+1 forward, -1 back, several at once when keys pile up). The show is
-// paused first; going back seeks. `physical` (indexed by key code) says which show keys the
-// viewer holds now; see player_seek.
+// paused first; going back seeks, from the frame the forward steps still to show land on.
+// `physical` (indexed by key code) says which show keys the viewer holds now; see player_seek.
 void player_step(int32_t frames, const uint8_t physical[256]);
 // Back to the first frame (a seek to frame 1); paused or running as before.
 void player_restart(const uint8_t physical[256]);

@@ -290,7 +290,10 @@ void player_step(int32_t frames, const uint8_t physical[256]) {
         }
         return;
     }
-    const uint32_t from = player.phase == Phase::winding_down ? player.target : player.presents;
+    // Back from the frame the steps so far land on: the one a seek under way goes to, or the one
+    // on screen and the steps still to show (keys that pile up count as pressed one by one).
+    const uint32_t from =
+        player.phase == Phase::playing ? player.presents + player.steps : player.target;
     const uint32_t back = static_cast<uint32_t>(-static_cast<int64_t>(frames));
     if (from > 1) player_seek(from > back ? from - back : 1, physical);
 }

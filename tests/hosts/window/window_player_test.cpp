@@ -96,8 +96,10 @@ const ::testing::Environment* const display_environment =
 
 // What the shell functions the drivers use do: start three (with its options) in the folder and
 // wait for its window, press keys, hold one, and wait for three to end (killing it after
-// `deadline` seconds). Trouble goes into driver-errors.txt; three's exit status into status.txt.
-const char* kDriverPrelude = R"(
+// `deadline` seconds). A screenshot key waits for its file (at most 30 s), so that a busy machine
+// that draws slowly gets every screenshot asked for. Trouble goes into driver-errors.txt; three's
+// exit status into status.txt.
+const char* kDriverPrelude = R"sh(
 set -u
 start() {
     "$THREE" "$@" > out.txt 2> err.txt &
@@ -107,12 +109,33 @@ start() {
         echo "no window within 30 s" >> driver-errors.txt
         return 1
     fi
-    xdotool windowfocus --sync "$window" || echo "could not focus the window" >> driver-errors.txt
+    # A window just mapped may not take the focus yet (BadMatch): try again for a while.
+    tries=50
+    until xdotool windowfocus --sync "$window" 2> /dev/null; do
+        tries=$((tries - 1))
+        if [ "$tries" -le 0 ]; then
+            echo "could not focus the window" >> driver-errors.txt
+            break
+        fi
+        sleep 0.1
+    done
     sleep 0.2
+}
+shots() {
+    ls screenshots 2> /dev/null | wc -l
 }
 keys() {
     for combo in "$@"; do
+        before=$(shots)
         xdotool key "$combo" || echo "xdotool could not press $combo" >> driver-errors.txt
+        if [ "$combo" = ctrl+F5 ]; then
+            tries=300
+            while [ "$(shots)" -le "$before" ] && [ "$tries" -gt 0 ]; do
+                sleep 0.1
+                tries=$((tries - 1))
+            done
+            [ "$tries" -gt 0 ] || echo "no screenshot within 30 s" >> driver-errors.txt
+        fi
         sleep 0.15
     done
 }
@@ -135,7 +158,7 @@ finish() {
     wait "$pid"
     echo $? > status.txt
 }
-)";
+)sh";
 
 struct WindowRun {
     int status = -1;
@@ -333,17 +356,17 @@ finish
 TEST_F(WindowPlayer, BackwardsPlayShowsTheFramesOfAStraightRun) {
     const WindowRun run = drive(dir, R"(
 start --record rec.txt
-sleep 1.5
+sleep 3
 keys ctrl+F5
 xdotool keydown ctrl+shift+Left
 xdotool keyup shift ctrl
 sleep 0.4
-xdotool key ctrl+F5
+keys ctrl+F5
 sleep 0.3
-xdotool key ctrl+F5
-sleep 0.2
+keys ctrl+F5
 xdotool keyup Left
-sleep 0.3
+keys ctrl+F5
+sleep 0.5
 keys alt+Pause ctrl+F5 alt+Pause
 sleep 0.3
 hold Escape 0.3
@@ -351,10 +374,10 @@ finish
 )");
     expect_clean(run);
     const std::vector<Shot> shots = screenshots(dir);
-    ASSERT_EQ(shots.size(), 4u);
+    ASSERT_EQ(shots.size(), 5u);
     EXPECT_LT(shots[1].frame + 5, shots[0].frame) << "backwards from the first screenshot";
     EXPECT_LT(shots[2].frame + 5, shots[1].frame) << "and on backwards while held";
-    EXPECT_GT(shots[3].frame, shots[2].frame) << "forward again once let go";
+    EXPECT_GT(shots[4].frame, shots[3].frame) << "forward again once let go";
     // The show received nothing but the closing Escape, pressed after every screenshot: each is
     // the keyless run's (the Escape may land below the frames the way back passed, on a slow
     // machine, so the record's own capture need not reach them).

@@ -498,6 +498,14 @@ TEST_F(Player, StepsPauseTheShowAndLandOneFrameAway) {
     EXPECT_TRUE(player_paused());
     EXPECT_TRUE(player_holds_frame());
 
+    // Keys that pile up count one by one: two steps forward not yet shown, then one back.
+    player_step(1, kNoneHeld);
+    player_step(1, kNoneHeld);
+    player_step(-1, kNoneHeld);
+    EXPECT_TRUE(player_hidden());
+    EXPECT_TRUE(player_run_ended(nullptr));
+    EXPECT_EQ(present_to(41), PresentKind::arrived);
+
     player_restart(kNoneHeld);
     EXPECT_TRUE(player_run_ended(nullptr));
     EXPECT_EQ(present_to(1), PresentKind::arrived);
