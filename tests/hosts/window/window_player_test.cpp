@@ -124,6 +124,35 @@ start() {
 shots() {
     ls screenshots 2> /dev/null | wc -l
 }
+# The frame on screen, by a screenshot of it (the newest file's frame).
+frame_now() {
+    keys ctrl+F5
+    ls screenshots | sed -n 's/^three-\([0-9]*\)-frame-\([0-9]*\)\.png$/\1 \2/p' | sort -n |
+        tail -n 1 | cut -d ' ' -f 2
+}
+# Holds a key down while at least `2` frames are shown (a busy machine draws them slowly).
+hold_frames() {
+    xdotool keydown "$1"
+    from=$(frame_now)
+    tries=100
+    while [ "$(frame_now)" -lt "$((from + $2))" ] && [ "$tries" -gt 0 ]; do
+        tries=$((tries - 1))
+    done
+    [ "$tries" -gt 0 ] || echo "$2 frames did not come while $1 was held" >> driver-errors.txt
+    xdotool keyup "$1"
+    sleep 0.1
+}
+# Until the music is heard: the disk audio driver's file holds more than silence (at most 60 s).
+music_heard() {
+    tries=600
+    while [ "$tries" -gt 0 ]; do
+        size=$(stat -c %s audio.raw 2> /dev/null || echo 0)
+        [ "$size" -gt 0 ] && ! cmp -s -n "$size" audio.raw /dev/zero && return 0
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    echo "no music within 60 s" >> driver-errors.txt
+}
 keys() {
     for combo in "$@"; do
         before=$(shots)
@@ -270,6 +299,7 @@ TEST_F(WindowPlayer, PauseStopsTheFramesAndTheMusic) {
     const WindowRun run = drive(dir, R"(
 start --fps 20
 sleep 1.5
+music_heard
 keys alt+Pause ctrl+F5
 stat -c %s audio.raw > paused-at.txt
 sleep 1.5
@@ -577,7 +607,7 @@ sleep 0.5
 keys ctrl+F3
 hold s 0.3
 keys ctrl+F3
-hold p 0.3
+hold_frames p 8
 hold Escape 0.3
 finish
 )");
