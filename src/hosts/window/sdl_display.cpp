@@ -37,6 +37,12 @@ static void release_texture() {
     texture = nullptr;
 }
 
+// A screenshot asked for is taken now: paused, only on the frame the steps asked for land on,
+// however fast they came.
+static bool screenshot_due() {
+    return screenshot_wanted && (!player_paused() || player_holds_frame());
+}
+
 static bool showing() {
     return sdl_host_is_open() && !sdl_host_closed();
 }
@@ -116,8 +122,7 @@ void host_draw() {
                               sdl_host_refresh_period());
         pacer_waited = false;
     }
-    // Paused, the screenshot is of the frame the steps asked for land on, however fast they came.
-    if (screenshot_wanted && (!player_paused() || player_holds_frame())) write_screenshot();
+    if (screenshot_due()) write_screenshot();
 }
 
 uint8_t* vbe_set_mode(int32_t mode) {
@@ -152,7 +157,7 @@ void host_idle() {
         // once more after the last has gone.
         const int64_t now = sdl_host_now_us();
         const bool texts = (texts_drawn || sdl_texts_visible(now)) && now - drawn_us >= 100000;
-        if (screenshot_wanted)
+        if (screenshot_due())
             write_screenshot();
         else if (sdl_host_take_redraw() || texts)
             draw();

@@ -153,20 +153,30 @@ music_heard() {
     done
     echo "no music within 60 s" >> driver-errors.txt
 }
+# Until there are more screenshots than `1`.
+wait_shot() {
+    tries=300
+    while [ "$(shots)" -le "$1" ] && [ "$tries" -gt 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    [ "$tries" -gt 0 ] || echo "no screenshot within 30 s" >> driver-errors.txt
+}
 keys() {
     for combo in "$@"; do
         before=$(shots)
         xdotool key "$combo" || echo "xdotool could not press $combo" >> driver-errors.txt
-        if [ "$combo" = ctrl+F5 ]; then
-            tries=300
-            while [ "$(shots)" -le "$before" ] && [ "$tries" -gt 0 ]; do
-                sleep 0.1
-                tries=$((tries - 1))
-            done
-            [ "$tries" -gt 0 ] || echo "no screenshot within 30 s" >> driver-errors.txt
-        fi
+        [ "$combo" != ctrl+F5 ] || wait_shot "$before"
         sleep 0.15
     done
+}
+# The keys at once, as a busy machine's window receives them between two frames, the last a
+# screenshot.
+piled() {
+    before=$(shots)
+    xdotool key --delay 0 "$@" || echo "xdotool could not press $*" >> driver-errors.txt
+    wait_shot "$before"
+    sleep 0.15
 }
 hold() {
     xdotool keydown "$1"
@@ -337,17 +347,21 @@ finish
     EXPECT_TRUE(sound(still_at + second / 4, audio.size())) << "no music after the pause";
 }
 
-// Steps forward and back land on the frames of a straight run with the keys recorded; a key
-// pressed in a frame that a step back leaves is cut from the record (and so is what it did).
+// Steps forward and back land on the frames of a straight run with the keys recorded, pressed
+// one by one or piled up before a frame is drawn (as on a busy machine); a key pressed in a frame
+// that a step back leaves is cut from the record (and so is what it did).
 TEST_F(WindowPlayer, StepsLandOnTheFramesOfAStraightRun) {
     const WindowRun run = drive(dir, R"(
 start --record rec.txt --taps
 sleep 0.8
 hold n 0.1
 sleep 0.5
-keys alt+Pause ctrl+F5 ctrl+Right ctrl+Right ctrl+F5
+keys alt+Pause ctrl+F5
+piled ctrl+Right ctrl+Right ctrl+F5
 hold v 0.1
-keys ctrl+Right ctrl+F5 ctrl+Left ctrl+Left ctrl+Left ctrl+F5 ctrl+Left ctrl+F5 alt+Pause
+keys ctrl+Right ctrl+F5
+piled ctrl+Left ctrl+Left ctrl+Left ctrl+F5
+keys ctrl+Left ctrl+F5 alt+Pause
 sleep 0.5
 hold Escape 0.3
 finish
