@@ -124,11 +124,26 @@ start() {
 shots() {
     ls screenshots 2> /dev/null | wc -l
 }
-# The frame on screen, by a screenshot of it (the newest file's frame).
-frame_now() {
-    keys ctrl+F5
+# The frame of the newest screenshot.
+newest() {
     ls screenshots | sed -n 's/^three-\([0-9]*\)-frame-\([0-9]*\)\.png$/\1 \2/p' | sort -n |
         tail -n 1 | cut -d ' ' -f 2
+}
+# The frame on screen, by a screenshot of it.
+frame_now() {
+    keys ctrl+F5
+    newest
+}
+# Screenshots until one is of a frame before `1` (or after it, with `2` "after"), at most 150.
+until_frame() {
+    tries=150
+    while [ "$tries" -gt 0 ]; do
+        frame=$(frame_now)
+        if [ "${2:-before}" = after ]; then [ "$frame" -gt "$1" ] && return 0; fi
+        if [ "${2:-before}" = before ]; then [ "$frame" -lt "$1" ] && return 0; fi
+        tries=$((tries - 1))
+    done
+    echo "no screenshot of a frame ${2:-before} $1" >> driver-errors.txt
 }
 # Holds a key down while at least `2` frames are shown (a busy machine draws them slowly).
 hold_frames() {
@@ -396,32 +411,37 @@ finish
 
 // Ctrl+Shift+Left held plays the show backwards, every frame a straight run's; let go, it goes on
 // forward from the frame on screen. Its Left alone keeps it going (the screenshots' Ctrl+F5 has
-// exactly Ctrl).
+// exactly Ctrl). The driver takes screenshots until the frames have gone back (and then forward)
+// far enough, however slowly a busy machine draws them.
 TEST_F(WindowPlayer, BackwardsPlayShowsTheFramesOfAStraightRun) {
     const WindowRun run = drive(dir, R"(
 start --record rec.txt
 sleep 3
-keys ctrl+F5
+first=$(frame_now)
 xdotool keydown ctrl+shift+Left
 xdotool keyup shift ctrl
-sleep 0.4
-keys ctrl+F5
-sleep 0.3
-keys ctrl+F5
+until_frame $((first - 5))
+until_frame $(($(newest) - 5))
 xdotool keyup Left
-keys ctrl+F5
-sleep 0.5
-keys alt+Pause ctrl+F5 alt+Pause
+let_go=$(frame_now)
+shots > let-go.txt
+until_frame "$let_go" after
 sleep 0.3
 hold Escape 0.3
 finish
 )");
     expect_clean(run);
     const std::vector<Shot> shots = screenshots(dir);
-    ASSERT_EQ(shots.size(), 5u);
-    EXPECT_LT(shots[1].frame + 5, shots[0].frame) << "backwards from the first screenshot";
-    EXPECT_LT(shots[2].frame + 5, shots[1].frame) << "and on backwards while held";
-    EXPECT_GT(shots[4].frame, shots[3].frame) << "forward again once let go";
+    const std::size_t let_go = std::stoul(read_text_file(dir.file("let-go.txt")));
+    ASSERT_GE(let_go, 3u);
+    ASSERT_GT(shots.size(), let_go);
+    // Backwards while held: from the first screenshot after the press (the show may have gone on
+    // forward a little before the press came), each one at or before the one before it, and the
+    // frames gone back more than five twice over.
+    for (std::size_t i = 2; i < let_go; ++i)
+        EXPECT_LE(shots[i].frame, shots[i - 1].frame) << "screenshot " << i << " while held";
+    EXPECT_LT(shots[let_go - 1].frame + 10, shots[0].frame) << "backwards while held";
+    EXPECT_GT(shots.back().frame, shots[let_go - 1].frame) << "forward again once let go";
     // The show received nothing but the closing Escape, pressed after every screenshot: each is
     // the keyless run's (the Escape may land below the frames the way back passed, on a slow
     // machine, so the record's own capture need not reach them).
