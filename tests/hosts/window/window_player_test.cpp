@@ -59,7 +59,9 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+            // No auto-repeat (-r): a key the driver holds stays one press, however long a busy
+            // machine makes the hold, and no repeat pair is taken for a release.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-r",
                    "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
