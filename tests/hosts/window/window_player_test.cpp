@@ -418,8 +418,9 @@ finish
 TEST_F(WindowPlayer, BackwardsPlayShowsTheFramesOfAStraightRun) {
     const WindowRun run = drive(dir, R"(
 start --record rec.txt
-sleep 3
-first=$(frame_now)
+until_frame 40 after
+first=$(newest)
+shots > first.txt
 xdotool keydown ctrl+shift+Left
 xdotool keyup shift ctrl
 until_frame $((first - 5))
@@ -434,15 +435,18 @@ finish
 )");
     expect_clean(run);
     const std::vector<Shot> shots = screenshots(dir);
+    // The screenshots up to the first frame past 40, then those while held, then the let-go one.
+    const std::size_t first = std::stoul(read_text_file(dir.file("first.txt")));
     const std::size_t let_go = std::stoul(read_text_file(dir.file("let-go.txt")));
-    ASSERT_GE(let_go, 3u);
+    ASSERT_GE(first, 1u);
+    ASSERT_GE(let_go, first + 2);
     ASSERT_GT(shots.size(), let_go);
     // Backwards while held: from the first screenshot after the press (the show may have gone on
     // forward a little before the press came), each one at or before the one before it, and the
     // frames gone back more than five twice over.
-    for (std::size_t i = 2; i < let_go; ++i)
+    for (std::size_t i = first + 1; i < let_go; ++i)
         EXPECT_LE(shots[i].frame, shots[i - 1].frame) << "screenshot " << i << " while held";
-    EXPECT_LT(shots[let_go - 1].frame + 10, shots[0].frame) << "backwards while held";
+    EXPECT_LT(shots[let_go - 1].frame + 10, shots[first - 1].frame) << "backwards while held";
     EXPECT_GT(shots.back().frame, shots[let_go - 1].frame) << "forward again once let go";
     // The show received nothing but the closing Escape, pressed after every screenshot: each is
     // the keyless run's (the Escape may land below the frames the way back passed, on a slow
@@ -464,17 +468,18 @@ start --record rec.txt
 sleep 1
 hold m 0.2
 keys ctrl+Home
-sleep 0.5
+until_frame 10 after
 keys alt+Pause ctrl+F5 ctrl+Home ctrl+F5 alt+Pause
 sleep 1.5
 hold Escape 0.3
 finish
 )");
     expect_clean(run);
+    // Screenshots until the restarted run is past frame 10, then the paused one and frame 1.
     const std::vector<Shot> shots = screenshots(dir);
-    ASSERT_EQ(shots.size(), 2u);
-    EXPECT_GT(shots[0].frame, 10u) << "the restart did not run on";
-    EXPECT_EQ(shots[1].frame, 1u);
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_GT(shots[shots.size() - 2].frame, 10u) << "the restart did not run on";
+    EXPECT_EQ(shots.back().frame, 1u);
     const std::string record = read_text_file(dir.file("rec.txt"));
     EXPECT_EQ(record.find(" m\n"), std::string::npos) << "the keys before the restart stayed";
     const CaptureRun capture = capture_of(record);
