@@ -1,8 +1,8 @@
 // What a seek of the player costs, in this process, through the test host of the player
-// (tests/player_host): from the frame on screen to the frame sought, shown. A seek goes on from
-// the latest checkpoint before its frame; with none (checkpoints:0, as every seek was before the
-// checkpoints) it runs the show again from start-up. The show is played once beforehand, so
-// every checkpoint of a straight run is there. Each figure is the mean of the seeks timed, from
+// (tests/kit/player/player_host.h): from the frame on screen to the frame sought, shown. A seek
+// goes on from the latest checkpoint before its frame; with none (checkpoints:0, as every seek was
+// before the checkpoints) it runs the show again from start-up. The show is played once beforehand,
+// so every checkpoint of a straight run is there. Each figure is the mean of the seeks timed, from
 // frames picked at random. Also what taking one checkpoint costs. Its own program: it runs the
 // show through the player, which the other benchmarks do not have.
 #include <benchmark/benchmark.h>
@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "bench_folder.h"
+#include "driver/show.h"
 #include "kit/player/checkpoints.h"
-#include "player_host/player_host.h"
+#include "kit/player/player_host.h"
 
 namespace {
 
@@ -133,10 +134,10 @@ void take_shown(PresentKind, const MemoryFramebuffer&) {
     ShowCheckpoint previous{};
     show_checkpoint_take(&previous, false, nullptr);
     if (!history_as_before) shared_bytes_data(previous.history)[0] ^= 1;
-    const bool keep_back = frame_counter >= 400 && frame_counter < 600;
+    const bool keep_back = show_draws_on();
     for (auto _ : state) {
         ShowCheckpoint taken{};
-        show_checkpoint_take(&taken, keep_back || frame_counter > 1000, &previous);
+        show_checkpoint_take(&taken, keep_back, &previous);
         benchmark::DoNotOptimize(taken.history);
         show_checkpoint_free(&taken);
     }

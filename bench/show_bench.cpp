@@ -112,7 +112,7 @@ void BM_transition(benchmark::State& state) {
         if (opening) {
             one_pass();  // the pass with counter 400 holds the fly-in
         } else {
-            show_closing_transition();
+            show_closing_steps(0);
         }
     }
     state.SetItemsProcessed(state.iterations() * 200);

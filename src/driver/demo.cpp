@@ -44,7 +44,7 @@ static void close_show(int32_t first) {
 // What a pass does after its present.
 static void end_pass() {
     frame_counter += 1;
-    if (frame_counter > 1000) close_show(0);
+    if (show_stage() == ShowStage::closing) close_show(0);
 }
 
 static void run_frame_loop() {

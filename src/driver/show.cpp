@@ -165,11 +165,30 @@ void show_frame_body_after_opening_step(int32_t step) {
     run_effects();
 }
 
-// The fly-out: vurtek grows over the last frame; the counter stays.
-void show_closing_transition() {
-    show_closing_steps(0);
+namespace {
+
+constexpr int32_t kFlyInCounter = 400;
+constexpr int32_t kTransitionSteps = 200;
+constexpr int32_t kLastPassCounter = 1000;
+
+}  // namespace
+
+ShowStage show_stage() {
+    if (frame_counter > kLastPassCounter) return ShowStage::closing;
+    if (frame_counter >= kFlyInCounter && frame_counter < kFlyInCounter + kTransitionSteps)
+        return ShowStage::fly_in;
+    return ShowStage::pass;
 }
 
+int32_t show_fly_in_step() {
+    return frame_counter - kFlyInCounter;
+}
+
+bool show_draws_on() {
+    return show_stage() != ShowStage::pass || frame_counter == kLastPassCounter;
+}
+
+// The fly-out: vurtek grows over the last frame; the counter stays.
 void show_closing_steps(int32_t first) {
     for (int32_t i = first; i < 200; ++i) {
         blit_image_scaled(vurtek_image, video_mode.half_width - 100 + (i + 1),

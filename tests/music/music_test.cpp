@@ -33,7 +33,7 @@ namespace {
 using music_test::first_sound;
 using music_test::last_sound;
 
-constexpr int64_t kRate = kMusicSampleRate;
+constexpr int64_t kRate = kSoundSampleRate;
 
 // Mixes `frames` frames in chunks of `chunk`, as an output's callback would. Every sample starts
 // out as a marker value, so a chunk that is not filled completely shows.

@@ -17,6 +17,7 @@
 #include "hosts/capture/png_frames.h"
 #include "hosts/capture/video_encoder.h"
 #include "kit/openmpt/music_core.h"
+#include "kit/video/video_timing.h"
 #include "os/atomic_write.h"
 #include "os/output_names.h"
 #include "os/write_all.h"
@@ -49,11 +50,9 @@ uint64_t waited_ms = 0;
 std::vector<uint8_t> rgb, rgb_scaled, bgrx;
 bool video_has_frame = false;
 
-// Sample frames the music covers after the frames taken and the waits: each frame lasts 1/fps s.
+// Sample frames the music covers after the frames taken and the waits.
 uint64_t music_frames() {
-    const uint64_t rate = static_cast<uint64_t>(kMusicSampleRate);
-    return (uint64_t{frames_taken} * rate * 2 + fps) / (2 * uint64_t{fps}) +
-           waited_ms * rate / 1000;
+    return video_sound_frames(frames_taken, fps, waited_ms);
 }
 
 // An RGB24 frame enlarged `scale` times, nearest neighbour.
@@ -252,8 +251,7 @@ void outputs_frame(const MemoryFramebuffer& framebuffer) {
 
 void outputs_wait(uint32_t milliseconds) {
     waited_ms += milliseconds;
-    if (video_name != nullptr && video_has_frame)
-        send_video(static_cast<uint32_t>((uint64_t{milliseconds} * fps * 2 + 1000) / 2000));
+    if (video_name != nullptr && video_has_frame) send_video(video_held_copies(milliseconds, fps));
     if (track_open) capture_audio_due(music_frames());
 }
 

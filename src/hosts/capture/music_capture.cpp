@@ -187,7 +187,7 @@ bool capture_audio_finish(uint64_t frames, bool* sound_sent, char* error, std::s
     if (!track.has_wav) return true;
     if (failure == 0) {
         uint8_t header[kWavHeaderBytes];
-        wav_header(header, kMusicSampleRate, kChannels, 16,
+        wav_header(header, kSoundSampleRate, kChannels, 16,
                    static_cast<uint32_t>(frames * kBytesPerFrame));
         errno = 0;
         if (std::fseek(track.wav.file, 0, SEEK_SET) != 0 ||

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/video/video_timing.h"
 #include "os/atomic_write.h"
 #include "os/write_all.h"
 
@@ -190,8 +191,8 @@ std::vector<std::string> encoder_args(VideoContainer container, const std::strin
         // samples.
         "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "bgr0",
         "-video_size", size, "-framerate", rate, "-i", "pipe:0", "-probesize", "32",
-        "-analyzeduration", "0", "-f", "s16le", "-ar", "48000", "-ac", "2", "-i", "pipe:3", "-map",
-        "0:v:0", "-map", "1:a:0",
+        "-analyzeduration", "0", "-f", "s16le", "-ar", std::to_string(kSoundSampleRate), "-ac", "2",
+        "-i", "pipe:3", "-map", "0:v:0", "-map", "1:a:0",
         // Nothing in the file that differs between runs or machines: no version strings, dates,
         // random identifiers or metadata, and packets interleaved by their times alone.
         "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata",
@@ -288,7 +289,8 @@ bool video_begin(const char* path, VideoContainer container, int32_t width, int3
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     queue.frame_bytes = frame_bytes;
     // The frames that span the sound ffmpeg may want ahead of them, and more to spare.
-    queue.capacity = static_cast<uint32_t>(uint64_t{kVideoLeadSamples} * fps / 48000) + 16;
+    queue.capacity =
+        static_cast<uint32_t>(uint64_t{kVideoLeadSamples} * fps / kSoundSampleRate) + 16;
     queue.frames.resize(frame_bytes * queue.capacity);
     queue.copies.resize(queue.capacity);
     queue.first = queue.queued = 0;

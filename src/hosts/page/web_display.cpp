@@ -54,10 +54,6 @@ uint8_t* vbe_set_mode(int32_t mode) {
     return pixels;
 }
 
-void vbe_frame_presented() {
-    player_frame_presented();
-}
-
 void vbe_restore_text_mode() {
     player_show_behind();
     memory_framebuffer_release(&framebuffer);

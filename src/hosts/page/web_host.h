@@ -15,14 +15,13 @@
 // Whether each shown frame's hash is reported to the page.
 bool web_frame_hashes_enabled();
 
-// Registers the page's operations with the player (its clock, the canvas, the waits, the
-// console panel and the music); the player runs the presents, the waits and the key poll.
-void web_register_player();
+// The page's part of the player's host (kit/host/host.h) is in web_services.cpp: its clock, the
+// canvas, the waits (host_wait_refresh: until the first animation frame at or after `due_us`,
+// give or take half a refresh; with kNextRefresh, the next animation frame; false when the
+// viewer acted first), the console panel and the music. The player runs the presents, the waits
+// and the key poll.
 // The frame just presented onto the canvas (and its hash to the page).
 void web_display_draw();
-// Until the first animation frame at or after `due_us` (give or take half a refresh); with
-// kNextRefresh, the next animation frame. False when the viewer acted first.
-bool web_display_wait_refresh(int64_t due_us);
 
 // The page's clock (performance.now), in microseconds.
 int64_t web_now_us();

@@ -72,8 +72,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_host_keys() {
         char keys[64];
         host_key_keys(row, keys, sizeof keys);
         const int n = std::snprintf(rows + used, sizeof rows - used, "%s\t%u\t%s\t%d\t%d\t%s\n",
-                                    row.code, row.modifiers, host_action_name(row.action),
-                                    row.repeats ? 1 : 0, row.held ? 1 : 0, keys);
+                                    row.code, row.modifiers, row.name, row.repeats ? 1 : 0,
+                                    row.release != nullptr ? 1 : 0, keys);
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof rows - used) break;
         used += static_cast<std::size_t>(n);
     }

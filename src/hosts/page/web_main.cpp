@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/demo.h"
+#include "driver/show.h"
 #include "hosts/page/web_host.h"
 #include "kit/keys/key_script_file.h"
 #include "kit/player/player.h"
@@ -73,7 +73,6 @@ EMSCRIPTEN_KEEPALIVE const char* web_set_key_script(const char* text) {
 int main() {
     mkdir("/show", 0755);
     if (chdir("/show") != 0) std::perror("/show");
-    web_register_player();
     if (!player_start(settings)) {
         std::fputs("three: the key script does not fit in memory\n", stderr);
         web_show_ended(1, 0);
@@ -85,8 +84,7 @@ int main() {
         player_follow();
         std::fflush(stdout);
         std::fflush(stderr);
-        // A show that runs its course ends with the counter past 1000.
-        web_show_ended(status, frame_counter <= 1000 ? 1 : 0);
+        web_show_ended(status, show_stage() != ShowStage::closing ? 1 : 0);
         do web_wait_next_run();
         while (!player_run_ended(web_rewind_host));
     }

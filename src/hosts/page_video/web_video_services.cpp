@@ -8,6 +8,7 @@
 #include "kit/host/host.h"
 #include "kit/keys/key_delivery.h"
 #include "kit/music/music_kit.h"
+#include "kit/video/video_timing.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard_source.h"
@@ -18,8 +19,6 @@ EM_JS(void, web_video_music, (const uint8_t* bytes, uint32_t length, int loop),
       { Module.videoHost.music(HEAPU8.slice(bytes, bytes + length).buffer, loop != 0); });
 
 namespace {
-
-constexpr uint64_t kSoundRate = 48000;
 
 uint32_t fps = 60;
 uint64_t waited_ms = 0;
@@ -49,8 +48,7 @@ uint64_t web_video_waited_ms() {
 }
 
 uint64_t web_video_sound_frames() {
-    return (uint64_t{web_video_frames()} * kSoundRate * 2 + fps) / (2 * uint64_t{fps}) +
-           waited_ms * kSoundRate / 1000;
+    return video_sound_frames(web_video_frames(), fps, waited_ms);
 }
 
 void web_video_first_present() {
@@ -85,10 +83,7 @@ void keyboard_source_poll() {
 // A wait costs no time; the frame on show stays for as many frames as it lasts.
 void clock_wait_ms(uint32_t milliseconds) {
     waited_ms += milliseconds;
-    const uint32_t copies =
-        web_video_frames() == 0
-            ? 0
-            : static_cast<uint32_t>((uint64_t{milliseconds} * fps * 2 + 1000) / 2000);
+    const uint32_t copies = web_video_frames() == 0 ? 0 : video_held_copies(milliseconds, fps);
     web_video_hold(copies, static_cast<double>(web_video_sound_frames()));
 }
 

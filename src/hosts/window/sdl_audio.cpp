@@ -88,7 +88,7 @@ bool music_output_open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec wanted;
         SDL_zero(wanted);
-        wanted.freq = kMusicSampleRate;
+        wanted.freq = kSoundSampleRate;
         wanted.format = AUDIO_S16SYS;
         wanted.channels = 2;
         wanted.samples = 1024;

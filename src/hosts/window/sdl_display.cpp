@@ -37,6 +37,12 @@ static void release_texture() {
     texture = nullptr;
 }
 
+// A screenshot asked for is taken now: paused, only on the frame the steps asked for land on,
+// however fast they came.
+static bool screenshot_due() {
+    return screenshot_wanted && (!player_paused() || player_holds_frame());
+}
+
 static bool showing() {
     return sdl_host_is_open() && !sdl_host_closed();
 }
@@ -92,7 +98,7 @@ static void wait_ticks(uint64_t ticks) {
 static bool pacer_waited = false;
 static uint64_t pacer_called = 0;
 
-bool sdl_display_wait_refresh(int64_t due_us) {
+bool host_wait_refresh(int64_t due_us) {
     if (due_us == kNextRefresh) {
         wait_ticks(frame_pacer_wait(&pacer, SDL_GetPerformanceCounter()));
         pacer_called = SDL_GetPerformanceCounter();
@@ -106,7 +112,7 @@ bool sdl_display_wait_refresh(int64_t due_us) {
     return sdl_host_now_us() >= due_us;
 }
 
-void sdl_display_draw() {
+void host_draw() {
     if (!showing()) return;
     sdl_host_take_redraw();  // this frame is drawn anyway
     take_frame();
@@ -116,7 +122,7 @@ void sdl_display_draw() {
                               sdl_host_refresh_period());
         pacer_waited = false;
     }
-    if (screenshot_wanted) write_screenshot();
+    if (screenshot_due()) write_screenshot();
 }
 
 uint8_t* vbe_set_mode(int32_t mode) {
@@ -145,17 +151,13 @@ uint8_t* vbe_set_mode(int32_t mode) {
     return framebuffer.pixels;
 }
 
-void vbe_frame_presented() {
-    player_frame_presented();
-}
-
-void sdl_display_idle() {
+void host_idle() {
     if (showing()) {
         // The texts over a frame that stays are redrawn a few times a second as they change,
         // once more after the last has gone.
         const int64_t now = sdl_host_now_us();
         const bool texts = (texts_drawn || sdl_texts_visible(now)) && now - drawn_us >= 100000;
-        if (screenshot_wanted)
+        if (screenshot_due())
             write_screenshot();
         else if (sdl_host_take_redraw() || texts)
             draw();

@@ -37,17 +37,13 @@ void sdl_host_wait_events(uint32_t milliseconds);
 // frame should be drawn again.
 bool sdl_host_take_redraw();
 
-// The display's operations for the player (see PlayerHost): the frame just presented into the
-// window; the wait for a refresh; what a frame that stays needs now and then (a screenshot asked
-// for, the texts redrawn as they change, a redraw the window asked for, the record written).
-void sdl_display_draw();
-bool sdl_display_wait_refresh(int64_t due_us);
-void sdl_display_idle();
+// The display's part of the player's host (kit/host/host.h), in sdl_display.cpp: host_draw puts
+// the frame just presented into the window; host_wait_refresh waits for a refresh; host_idle does
+// what a frame that stays needs now and then (a screenshot asked for, the texts redrawn as they
+// change, a redraw the window asked for, the record written).
 // Writes the frame on screen to the screenshot folder: while the frame stays on screen, now; while
 // the show runs (or a seek is under way), the next frame drawn. The file is named after the frame.
 void sdl_display_request_screenshot();
-// Registers the window's operations with the player.
-void sdl_register_player();
 
 // Keyboard: a key event with its SDL scancode (a USB HID usage). The host's own keys (Ctrl and Alt
 // combinations) are handled here and never reach the show; every other key goes to the player.

@@ -180,7 +180,6 @@ int main(int argc, char** argv) {
             return usage_error(why);
     }
 
-    sdl_register_player();
     PlayerSettings settings{};
     settings.fps = options.fps;
     settings.replay = options.keys != nullptr;

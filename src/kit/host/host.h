@@ -3,7 +3,8 @@
 // The rest comes from the layers below it: the system's services (src/os/: files, the time of
 // day, the console) and the kit (the mode list, the keyboard handler, the mouse driver, the
 // module registry, the player). Some are declared in the service headers as well; the kit calls
-// the ones declared only here.
+// the ones declared only here. An interactive host (a window, a page) links the player, which
+// defines four of the first list and asks for the last section's functions instead.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -62,3 +63,39 @@ void music_backend_play(int32_t slot, int32_t loop);
 void music_backend_stop();
 // Releases the slot's module, which is not playing (the kit stops it first).
 void music_backend_free(int32_t slot);
+
+// ==== An interactive host (links the player, kit/player) ====
+// The player defines vbe_frame_presented, clock_wait_ms, keyboard_source_poll and host_key_script
+// (pace, pause, steps, seeks and the keys the show receives are its own); a host that links it
+// defines these instead: what is the host's own. The host hands the viewer's keys to the player
+// (kit/player/player.h) and calls player_follow() after each.
+
+// host_wait_refresh's `due_us` for the display's next refresh, whenever it comes.
+inline constexpr int64_t kNextRefresh = -1;
+
+// A steady clock, in microseconds.
+int64_t host_now_us();
+// One refresh of the display, in microseconds (0 when unknown).
+int64_t host_refresh_us();
+// Whether a viewer sees the frames (a window is open and was not closed). Without one the show
+// runs on unpaced and nothing is drawn.
+bool host_showing();
+// Handles the viewer's events (keys, window events), waiting at most `milliseconds` for the first
+// one; with 0, only those already waiting.
+void host_handle_events(uint32_t milliseconds);
+// Waits for the display's refresh at `due_us` (or kNextRefresh), handling events meanwhile. True
+// when it has come; false when the wait ended early (an event, a slice of the wait).
+bool host_wait_refresh(int64_t due_us);
+// Puts the frame just presented (the framebuffer) on screen, with the player's texts.
+void host_draw();
+// Now and then while the frame on screen stays (paused, the show waiting): whatever the host keeps
+// up to date (texts, a screenshot asked for, a record on disk).
+void host_idle();
+// How long each of those waits is at most, in milliseconds.
+uint32_t host_idle_ms();
+// The show's console output is to be dropped (true) or shown again.
+void host_console_hidden(bool hidden);
+// The music is to stand still (true) or go on.
+void host_music_paused(bool paused);
+// The music is to go on from `seconds` into the module.
+void host_music_position(double seconds);

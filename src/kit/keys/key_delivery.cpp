@@ -1,14 +1,10 @@
 #include "kit/keys/key_delivery.h"
 
-#include <cstring>
-
 #include "kit/host/host.h"
 #include "platform/keyboard_source.h"
 
 static KeyboardHandler attached = nullptr;
 static uint32_t next_event = 0;  // in host_key_script()
-static uint8_t queued[kKeyQueueBytes];
-static uint32_t queued_count = 0;
 
 static void deliver(const KeyEvent& event) {
     if (attached == nullptr) return;
@@ -38,22 +34,8 @@ void key_delivery_send(const uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) attached(bytes[i]);
 }
 
-bool key_delivery_queue(const uint8_t* bytes, std::size_t count) {
-    if (count > kKeyQueueBytes - queued_count) return false;
-    std::memcpy(queued + queued_count, bytes, count);
-    queued_count += static_cast<uint32_t>(count);
-    return true;
-}
-
-void key_delivery_queued() {
-    const uint32_t count = queued_count;
-    queued_count = 0;
-    key_delivery_send(queued, count);
-}
-
 void key_delivery_frame(uint32_t frames) {
     deliver_script(frames);
-    key_delivery_queued();
 }
 
 bool key_delivery_next_event() {
@@ -66,12 +48,10 @@ bool key_delivery_next_event() {
 void key_delivery_rewind() {
     attached = nullptr;
     next_event = 0;
-    queued_count = 0;
 }
 
 void key_delivery_resume(KeyboardHandler handler, uint32_t frames) {
     attached = handler;
-    queued_count = 0;
     const KeyScript script = host_key_script();
     next_event = 0;
     while (next_event < script.count && script.events[next_event].frame < frames) ++next_event;

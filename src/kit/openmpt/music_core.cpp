@@ -60,7 +60,7 @@ void start(Module& m) {
     if (m.start_seconds > 0) openmpt_module_set_position_seconds(m.player, m.start_seconds);
     // Settle the mixer at the output's rate here, so the output's thread never has to.
     int16_t none[2];
-    openmpt_module_read_interleaved_stereo(m.player, kMusicSampleRate, 0, none);
+    openmpt_module_read_interleaved_stereo(m.player, kSoundSampleRate, 0, none);
     mixing.store(m.player, std::memory_order_release);
 }
 
@@ -127,7 +127,7 @@ void music_core_mix(int16_t* out, uint32_t frames) {
     uint32_t filled = 0;
     while (player != nullptr && filled < frames) {
         const std::size_t got = openmpt_module_read_interleaved_stereo(
-            player, kMusicSampleRate, frames - filled, out + static_cast<std::size_t>(filled) * 2);
+            player, kSoundSampleRate, frames - filled, out + static_cast<std::size_t>(filled) * 2);
         if (got == 0) break;  // the song has ended
         filled += static_cast<uint32_t>(got);
     }
@@ -160,7 +160,7 @@ bool music_core_render(uint64_t frames, MusicSink sink, void* user) {
         uint32_t filled = 0;
         while (!ended && filled < count) {
             const std::size_t got = openmpt_module_read_interleaved_stereo(
-                player, kMusicSampleRate, count - filled, chunk + filled * 2);
+                player, kSoundSampleRate, count - filled, chunk + filled * 2);
             if (got == 0) ended = true;
             filled += static_cast<uint32_t>(got);
         }

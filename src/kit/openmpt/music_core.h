@@ -12,8 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The rate every output of the kit runs at: 48 kHz, stereo, 16-bit samples.
-constexpr int32_t kMusicSampleRate = 48000;
+#include "kit/video/video_timing.h"
+
+// Every output of the kit runs at kSoundSampleRate, stereo, 16-bit samples.
 
 enum class MusicDevice : uint8_t {
     none,    // not initialised (or closed)
@@ -60,7 +61,7 @@ bool music_core_render(uint64_t frames, MusicSink sink, void* user);
 
 // ---- Supplied by each host ----
 
-// Opens the host's sound output at kMusicSampleRate, stereo, 16-bit, calling music_core_mix from
+// Opens the host's sound output at kSoundSampleRate, stereo, 16-bit, calling music_core_mix from
 // its own thread, and starts it. Returns false, printing nothing, when none can be opened.
 bool music_output_open();
 // Returns once every music_core_mix call that began before this call has returned.

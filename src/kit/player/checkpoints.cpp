@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/show.h"
+
 namespace {
 
 struct Store {
@@ -46,9 +48,8 @@ void checkpoints_take(uint32_t presents, ResumeAt at, int32_t step) {
     while (at_index > 0 && store.list[at_index - 1].presents >= presents) --at_index;
     if (at_index < store.count && store.list[at_index].presents == presents) return;
     if (!grow()) return;
-    // The frame drawn so far is read on inside the transitions and before the closing one; every
-    // other pass clears it first.
-    const bool keep_back = at != ResumeAt::after_pass || frame_counter >= 1000;
+    // The frame drawn so far is read on after start-up's checkpoint too.
+    const bool keep_back = at != ResumeAt::after_pass || show_draws_on();
     Checkpoint taken{presents, at, step, {}};
     const ShowCheckpoint* previous = at_index > 0 ? &store.list[at_index - 1].state : nullptr;
     if (!show_checkpoint_take(&taken.state, keep_back, previous)) return;

@@ -1,28 +1,89 @@
+// The host keys: the table, a row a key with its action's name and the player's part of it, and
+// the player's dispatch of a key to its row.
 #include "kit/player/host_keys.h"
 
 #include <cstdio>
 #include <cstring>
 
-// One row a key: a new host key is one more row (a new action also gets its name in
-// host_action_name and its part in player_host_action, and a held one its end in
-// player_host_key_up; the page runs it without a control).
+#include "kit/player/player.h"
+
+namespace {
+
+// The player's part of each action, as a row calls it.
+void pause(int64_t now_us, const uint8_t*) {
+    player_toggle_pause(now_us);
+}
+void next_frame(int64_t, const uint8_t* physical) {
+    player_step(1, physical);
+}
+void previous_frame(int64_t, const uint8_t* physical) {
+    player_step(-1, physical);
+}
+void first_frame(int64_t, const uint8_t* physical) {
+    player_restart(physical);
+}
+void slower(int64_t now_us, const uint8_t*) {
+    player_pace_step(-1, now_us);
+}
+void faster(int64_t now_us, const uint8_t*) {
+    player_pace_step(1, now_us);
+}
+void taps(int64_t, const uint8_t*) {
+    player_toggle_taps();
+}
+void overlay(int64_t, const uint8_t*) {
+    player_toggle_overlay();
+}
+void help(int64_t, const uint8_t*) {
+    player_toggle_help();
+}
+void backwards(int64_t now_us, const uint8_t*) {
+    player_play_backwards(true, now_us);
+}
+void backwards_end(int64_t now_us) {
+    player_play_backwards(false, now_us);
+}
+
+}  // namespace
+
+// One row a key, and nothing else to write for it: the page runs a row without a control of its
+// own through its name.
 const HostKey host_keys[] = {
-    {"Pause", kHostAlt, HostAction::pause, false, false, "Pause", "pause and go on"},
-    {"ArrowRight", kHostCtrl, HostAction::next_frame, true, false, "Right", "next frame"},
-    {"ArrowLeft", kHostCtrl, HostAction::previous_frame, true, false, "Left", "previous frame"},
-    {"ArrowLeft", kHostCtrl | kHostShift, HostAction::backwards, false, true, "Left",
-     "play backwards while held"},
-    {"Home", kHostCtrl, HostAction::first_frame, false, false, "Home", "back to the first frame"},
-    {"F11", kHostCtrl, HostAction::slower, false, false, "F11", "slower"},
-    {"F12", kHostCtrl, HostAction::faster, false, false, "F12", "faster"},
-    {"F5", kHostCtrl, HostAction::screenshot, false, false, "F5", "screenshot"},
-    {"F3", kHostCtrl, HostAction::taps, false, false, "F3", "one tap, one toggle"},
-    {"F2", kHostCtrl, HostAction::overlay, false, false, "F2", "overlay"},
-    {"F1", kHostCtrl, HostAction::help, false, false, "F1", "this help"},
-    {"Enter", kHostAlt, HostAction::fullscreen, false, false, "Enter", "fullscreen"},
-    {"NumpadEnter", kHostAlt, HostAction::fullscreen, false, false, nullptr, nullptr},
+    {"Pause", kHostAlt, HostAction::pause, "pause", pause, nullptr, false, "Pause",
+     "pause and go on"},
+    {"ArrowRight", kHostCtrl, HostAction::next_frame, "next", next_frame, nullptr, true, "Right",
+     "next frame"},
+    {"ArrowLeft", kHostCtrl, HostAction::previous_frame, "previous", previous_frame, nullptr, true,
+     "Left", "previous frame"},
+    {"ArrowLeft", kHostCtrl | kHostShift, HostAction::backwards, "backwards", backwards,
+     backwards_end, false, "Left", "play backwards while held"},
+    {"Home", kHostCtrl, HostAction::first_frame, "first", first_frame, nullptr, false, "Home",
+     "back to the first frame"},
+    {"F11", kHostCtrl, HostAction::slower, "slower", slower, nullptr, false, "F11", "slower"},
+    {"F12", kHostCtrl, HostAction::faster, "faster", faster, nullptr, false, "F12", "faster"},
+    {"F5", kHostCtrl, HostAction::screenshot, "screenshot", nullptr, nullptr, false, "F5",
+     "screenshot"},
+    {"F3", kHostCtrl, HostAction::taps, "taps", taps, nullptr, false, "F3", "one tap, one toggle"},
+    {"F2", kHostCtrl, HostAction::overlay, "overlay", overlay, nullptr, false, "F2", "overlay"},
+    {"F1", kHostCtrl, HostAction::help, "help", help, nullptr, false, "F1", "this help"},
+    {"Enter", kHostAlt, HostAction::fullscreen, "fullscreen", nullptr, nullptr, false, "Enter",
+     "fullscreen"},
+    {"NumpadEnter", kHostAlt, HostAction::fullscreen, "fullscreen", nullptr, nullptr, false,
+     nullptr, nullptr},
 };
 const std::size_t host_key_count = sizeof host_keys / sizeof host_keys[0];
+
+namespace {
+
+// The first row of `action`, or null.
+const HostKey* row_of(HostAction action) {
+    for (const HostKey& row : host_keys) {
+        if (row.action == action) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 const HostKey* host_key_find(const PcKey& key, uint8_t modifiers, bool meta) {
     if (meta) return nullptr;
@@ -33,35 +94,8 @@ const HostKey* host_key_find(const PcKey& key, uint8_t modifiers, bool meta) {
 }
 
 const char* host_action_name(HostAction action) {
-    switch (action) {
-        case HostAction::none:
-            return "";
-        case HostAction::pause:
-            return "pause";
-        case HostAction::next_frame:
-            return "next";
-        case HostAction::previous_frame:
-            return "previous";
-        case HostAction::first_frame:
-            return "first";
-        case HostAction::slower:
-            return "slower";
-        case HostAction::faster:
-            return "faster";
-        case HostAction::taps:
-            return "taps";
-        case HostAction::overlay:
-            return "overlay";
-        case HostAction::help:
-            return "help";
-        case HostAction::backwards:
-            return "backwards";
-        case HostAction::screenshot:
-            return "screenshot";
-        case HostAction::fullscreen:
-            return "fullscreen";
-    }
-    return "";
+    const HostKey* row = row_of(action);
+    return row != nullptr ? row->name : "";
 }
 
 void host_key_keys(const HostKey& row, char* out, std::size_t size) {
@@ -86,4 +120,29 @@ const char* host_keys_help_rows() {
         used += static_cast<std::size_t>(n);
     }
     return rows;
+}
+
+// ---- The player's dispatch of the rows ----
+
+bool player_host_action(HostAction action, int64_t now_us, const uint8_t physical[256]) {
+    const HostKey* row = row_of(action);
+    if (row == nullptr || row->press == nullptr) return false;
+    row->press(now_us, physical);
+    return true;
+}
+
+const HostKey* player_host_key(const PcKey& key, uint8_t modifiers, bool meta, bool repeat,
+                               int64_t now_us, const uint8_t physical[256]) {
+    const HostKey* row = host_key_find(key, modifiers, meta);
+    if (row != nullptr && (!repeat || row->repeats) && row->press != nullptr)
+        row->press(now_us, physical);
+    return row;
+}
+
+void player_host_key_up(const HostKey& row, int64_t now_us) {
+    if (row.release != nullptr) row.release(now_us);
+}
+
+void player_host_keys_up(int64_t now_us) {
+    for (const HostKey& row : host_keys) player_host_key_up(row, now_us);
 }

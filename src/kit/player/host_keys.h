@@ -30,12 +30,20 @@ inline constexpr uint8_t kHostCtrl = 1;
 inline constexpr uint8_t kHostAlt = 2;
 inline constexpr uint8_t kHostShift = 4;
 
+// A row is everything about a host key: a new one is one more row, a new action one more value of
+// HostAction and its rows.
 struct HostKey {
     const char* code;  // the key, by its KeyboardEvent.code name in pc_keys
     uint8_t modifiers;
-    HostAction action;
+    HostAction action;  // which it is: the host runs its own by it
+    const char* name;   // the action's name, as the page names its controls ("pause", "next", ...)
+    // The player's part of a press, or null for the host's own actions. `physical` (by key code)
+    // says which show keys the viewer holds now.
+    void (*press)(int64_t now_us, const uint8_t physical[256]);
+    // The end of the action at the key's release, for a row that lasts while its key is held;
+    // null for every other.
+    void (*release)(int64_t now_us);
     bool repeats;       // a held key acts again at every typematic repeat
-    bool held;          // the action lasts while the key is held: its release ends it
     const char* label;  // the key in the help ("Right"); null: the row is not in the help
     const char* help;   // what it does, for the help
 };
@@ -46,7 +54,7 @@ extern const std::size_t host_key_count;
 // The row of `key` pressed with exactly `modifiers` held, or null. `meta`: the system's key is
 // held too (its combinations are the system's).
 const HostKey* host_key_find(const PcKey& key, uint8_t modifiers, bool meta);
-// The action's name, as the page names its controls ("pause", "next", ...).
+// The action's name, as its rows give it ("" for none).
 const char* host_action_name(HostAction action);
 // The keys of a row as the help names them ("Ctrl+Shift+Left"); "" for a row not in the help.
 void host_key_keys(const HostKey& row, char* out, std::size_t size);

@@ -1,13 +1,12 @@
 // The player that the interactive hosts share (the window; the page): pace, pause and step,
-// The player that the interactive hosts share (the window; the page): pace, pause and step,
 // seeking by going on unseen from the nearest checkpoint of the show's state, backwards play, the
 // record of the keys the show received, --taps, and the texts of the overlay, the help and the
 // short messages, and the flows of the present, the wait and the key poll. It is plain state and
-// arithmetic over the show's own records: the host supplies its input and output as a table of
-// operations (events, drawing, waiting, sound, console), and the player runs every rule of the
-// protocol over them. The show stays one straight program; a seek leaves the run at its next
-// present and goes on from the latest checkpoint before the frame asked for
-// (shared/player/checkpoints.h), unseen up to it; with none, from start-up.
+// arithmetic over the show's own records: the host defines its own part as the functions of
+// kit/host/host.h's interactive section (events, drawing, waiting, sound, console), and the player
+// runs every rule of the protocol over them. The show stays one straight program; a seek leaves
+// the run at its next present and goes on from the latest checkpoint before the frame asked for
+// (kit/player/checkpoints.h), unseen up to it; with none, from start-up.
 //
 // Frames are counted as three-capture counts them: "frame F" is the picture after F presents,
 // and a key event at frame F reaches the show after the F-th present. Every key the show receives
@@ -15,15 +14,13 @@
 // is exactly what the show received, and three-capture --keys on it gives the frames the viewer
 // saw. Times are microseconds on any steady clock the host likes.
 //
-// How a host drives it: it registers its own operations (PlayerHost: its clock, drawing, waiting
-// for its events, sound and console), and the player does the rest.
-//  - main: player_set_host(host); player_start(settings); then player_run_show(rewind) where it
-//    called demo_main.
-//  - host_key_script(): return player_key_script().
-//  - vbe_frame_presented(): player_frame_presented(); clock_wait_ms(): player_wait_ms();
-//    keyboard_source_poll(): player_poll(). Nothing else: pace, pause, steps, the frame a seek
-//    lands on and the keys due are the player's. When a seek has begun, player_frame_presented
-//    does not return but leaves the run, so nothing with a destructor may be alive around it.
+// How a host drives it: it links the player, which defines the host's vbe_frame_presented,
+// clock_wait_ms, keyboard_source_poll and host_key_script, and defines the interactive section of
+// kit/host/host.h (its clock, drawing, waiting for its events, sound and console).
+//  - main: player_start(settings); then player_run_show(rewind) where it called demo_main.
+//  - Pace, pause, steps, the frame a seek lands on and the keys due are the player's. When a seek
+//    has begun, the present does not return but leaves the run, so nothing with a destructor may
+//    be alive around it.
 //  - events: a key with its modifiers goes to player_host_key() first (the host keys, one table
 //    for every host); the player's actions run there, the host's own (fullscreen, screenshot)
 //    come back. The release of a key whose press was a host key goes to player_host_key_up()
@@ -41,52 +38,14 @@
 #include "kit/keys/pc_keys.h"
 #include "kit/player/host_keys.h"
 
-// ---- The host ----
+// ---- The host's flows ----
 
-// wait_refresh's `due_us` for the display's next refresh, whenever it comes.
-inline constexpr int64_t kNextRefresh = -1;
+// (vbe_frame_presented, the player's: counts the present, shows the frame at the pace unless a
+// seek hides it or a later frame replaces it in the same refresh, holds it while paused, and hands
+// the show the keys due. clock_wait_ms: handles events meanwhile; the time stands still while
+// paused; a seek or a closed window ends the wait at once. keyboard_source_poll: a moment of
+// events, then the keys due. host_key_script: the events the show receives, the record.)
 
-// What an interactive host does for the player: what is the host's own. Every operation may be
-// null where the host has nothing to do.
-struct PlayerHost {
-    // A steady clock, in microseconds.
-    int64_t (*now_us)();
-    // One refresh of the display, in microseconds (0 when unknown).
-    int64_t (*refresh_us)();
-    // Whether a viewer sees the frames (a window is open and was not closed). Without one the
-    // show runs on unpaced and nothing is drawn.
-    bool (*showing)();
-    // Handles the viewer's events (keys, window events), waiting at most `milliseconds` for the
-    // first one; with 0, only those already waiting.
-    void (*handle_events)(uint32_t milliseconds);
-    // Waits for the display's refresh at `due_us` (or kNextRefresh), handling events meanwhile.
-    // True when it has come; false when the wait ended early (an event, a slice of the wait).
-    bool (*wait_refresh)(int64_t due_us);
-    // Puts the frame just presented (the framebuffer) on screen, with the player's texts.
-    void (*draw)();
-    // Now and then while the frame on screen stays (paused, the show waiting): whatever the host
-    // keeps up to date (texts, a screenshot asked for, a record on disk).
-    void (*idle)();
-    // How long each of those waits is at most, in milliseconds.
-    uint32_t idle_ms;
-    // The show's console output is to be dropped (true) or shown again.
-    void (*console_hidden)(bool hidden);
-    void (*music_paused)(bool paused);
-    // The music is to go on from `seconds` into the module.
-    void (*music_position)(double seconds);
-};
-
-// Registers the host's operations (copied).
-void player_set_host(const PlayerHost& host);
-// The present of the host's vbe_frame_presented: counts it, shows the frame at the pace (unless
-// a seek hides it or a later frame replaces it in the same refresh), holds it while paused, and
-// hands the show the keys due.
-void player_frame_presented();
-// The host's clock_wait_ms: handles events meanwhile; the time stands still while paused; a seek
-// or a closed window ends the wait at once.
-void player_wait_ms(uint32_t milliseconds);
-// The host's keyboard_source_poll: a moment of events, then the keys due.
-void player_poll();
 // Makes the console and the music follow the player after anything may have changed it: the
 // console muted while a seek is under way, the music paused and moved with the show.
 void player_follow();
@@ -148,7 +107,7 @@ enum class PresentKind : uint8_t {
     shown,    // an ordinary frame
 };
 
-// Counts a present and says what it is (player_frame_presented's first step). Within
+// Counts a present and says what it is (vbe_frame_presented's first step). Within
 // player_run_show it takes a checkpoint where one is due, and once a seek has begun it does not
 // return but leaves the run; outside it, while winding down, it holds Escape down for the show.
 // While replaying it delivers the keys due; for a shown frame it records the releases of taps the
@@ -156,6 +115,8 @@ enum class PresentKind : uint8_t {
 PresentKind player_present();
 // Frames presented in this run.
 uint32_t player_presents();
+// Whether the last present was the frame a seek asked for (PresentKind::arrived).
+bool player_arrived();
 // Hands the show the keys due after the presents so far (those recorded since the last call
 // too). Nothing while hidden.
 void player_deliver();
@@ -184,8 +145,8 @@ bool player_paused();
 // True while paused with no step to show: the frame on screen stays.
 bool player_holds_frame();
 // Steps `frames` frames (+1 forward, -1 back, several at once when keys pile up). The show is
-// paused first; going back seeks. `physical` (indexed by key code) says which show keys the
-// viewer holds now; see player_seek.
+// paused first; going back seeks, from the frame the forward steps still to show land on.
+// `physical` (indexed by key code) says which show keys the viewer holds now; see player_seek.
 void player_step(int32_t frames, const uint8_t physical[256]);
 // Back to the first frame (a seek to frame 1); paused or running as before.
 void player_restart(const uint8_t physical[256]);
@@ -247,8 +208,6 @@ bool player_taps();
 // Whether the show's keys come from a script.
 bool player_replaying_script();
 
-// The events the show receives, for host_key_script.
-KeyScript player_key_script();
 // The record so far: the events the show has received, and those recorded for this frame.
 const KeyEvent* player_record();
 uint32_t player_record_count();

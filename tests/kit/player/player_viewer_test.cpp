@@ -1,26 +1,15 @@
-// The whole show in this process on a host of the player's own making: a viewer who acts at
-// given frames (pauses, taps keys, steps by the keyboard), a clock that jumps to whatever the
-// player waits for, and no window. What the show did is read from its own state at every present.
-// The source is not named *_test.cpp: it is a host of its own and so a program of its own.
+// The whole show in this process on the player's test host (player_host.h): a viewer who acts
+// at given frames (pauses, taps keys, steps by the keyboard). What the show did is read from its
+// own state at every frame drawn.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "diagnostics/frame_rate.h"
 #include "driver/show.h"
-#include "driver/show_reset.h"
-#include "kit/display/memory_framebuffer.h"
-#include "kit/host/host.h"
-#include "kit/keys/key_delivery.h"
-#include "kit/music/music_kit.h"
-#include "kit/player/player.h"
-#include "os/console_mute.h"
-#include "platform/clock.h"
-#include "platform/display.h"
+#include "kit/player/player_host.h"
 #include "platform/files.h"
-#include "platform/keyboard_source.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,18 +26,16 @@ struct Viewer {
     const Action* actions = nullptr;
     std::size_t count = 0;
     std::size_t next = 0;
-    int64_t now_us = 0;
     std::vector<uint8_t> invert;  // invert_on as each frame was presented
 };
 
 Viewer viewer;
-MemoryFramebuffer framebuffer = {};
 const uint8_t kNoneHeld[256] = {};
 
 void act(const Action& a) {
     switch (a.act) {
         case Act::pause:
-            player_toggle_pause(viewer.now_us);
+            player_toggle_pause(player_host_now_us());
             break;
         case Act::press:
         case Act::release:
@@ -57,32 +44,22 @@ void act(const Action& a) {
         case Act::step_by_keyboard:
             // As a window delivers Ctrl+Right: Ctrl is a key of its own, then the host key.
             player_key(*pc_key_by_code("ControlLeft"), true, false);
-            player_host_key(*pc_key_by_code("ArrowRight"), kHostCtrl, false, false, viewer.now_us,
-                            kNoneHeld);
+            player_host_key(*pc_key_by_code("ArrowRight"), kHostCtrl, false, false,
+                            player_host_now_us(), kNoneHeld);
             player_key(*pc_key_by_code("ControlLeft"), false, false);
             break;
     }
 }
 
-int64_t now_us() {
-    return viewer.now_us;
-}
-
-int64_t refresh_us() {
-    return 16667;
-}
-
-void handle_events(uint32_t milliseconds) {
-    viewer.now_us += int64_t{milliseconds} * 1000;
+// What is due by the frame on screen.
+void act_due() {
     while (viewer.next < viewer.count && viewer.actions[viewer.next].frame <= player_presents())
         act(viewer.actions[viewer.next++]);
 }
 
-bool wait_refresh(int64_t due_us) {
-    if (due_us > viewer.now_us) viewer.now_us = due_us;
-    viewer.now_us += 1;
-    handle_events(0);
-    return true;
+void shown(PresentKind, const MemoryFramebuffer&) {
+    viewer.invert.push_back(invert_on);
+    act_due();
 }
 
 struct ShowRun {
@@ -95,27 +72,17 @@ ShowRun run_show(bool taps, const std::vector<Action>& actions) {
     viewer = Viewer{};
     viewer.actions = actions.data();
     viewer.count = actions.size();
-    PlayerHost host{};
-    host.now_us = now_us;
-    host.refresh_us = refresh_us;
-    host.handle_events = handle_events;
-    host.wait_refresh = wait_refresh;
-    host.idle_ms = 20;
-    player_set_host(host);
-    show_reset();
-    key_delivery_rewind();
     PlayerSettings settings{};
     settings.fps = 60;
     settings.taps = taps;
     EXPECT_TRUE(player_start(settings));
-    console_mute();
-    player_run_show(nullptr);
-    console_unmute();
+    player_host_hooks = {shown, act_due};
+    player_host_quiet = true;
+    player_host_run();
+    player_host_quiet = false;
+    player_host_hooks = {nullptr, nullptr};
     ShowRun run{player_presents(), viewer.invert, player_record_count()};
     player_stop();
-    show_reset();
-    key_delivery_rewind();
-    player_set_host(PlayerHost{});
     return run;
 }
 
@@ -204,52 +171,3 @@ TEST_F(PlayerOnItsOwnHost, FiveHundredKeyboardStepsAddNoEventToTheRecord) {
 }
 
 }  // namespace
-
-// The host's own services: no display to open, no pointer, no music, and the player for the rest.
-
-bool host_display_available() {
-    return true;
-}
-
-bool host_mouse_present() {
-    return true;
-}
-
-KeyScript host_key_script() {
-    return player_key_script();
-}
-
-uint8_t* vbe_set_mode(int32_t mode) {
-    return memory_framebuffer_set_mode(&framebuffer, mode);
-}
-
-void vbe_frame_presented() {
-    viewer.invert.push_back(invert_on);
-    player_frame_presented();
-}
-
-void vbe_restore_text_mode() {
-    memory_framebuffer_release(&framebuffer);
-}
-
-void keyboard_source_poll() {
-    player_poll();
-}
-
-void clock_wait_ms(uint32_t milliseconds) {
-    player_wait_ms(milliseconds);
-}
-
-void music_backend_open() {}
-
-void music_backend_close() {}
-
-bool music_backend_load(int32_t, const uint8_t*, std::size_t) {
-    return true;
-}
-
-void music_backend_play(int32_t, int32_t) {}
-
-void music_backend_stop() {}
-
-void music_backend_free(int32_t) {}

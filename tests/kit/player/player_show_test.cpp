@@ -1,9 +1,8 @@
-// The player over the whole show in this process (tests/player_host): seeks that go on from the
-// show's checkpoints, steps, backwards play, keys pressed after going back. Every frame shown
-// must be the frame a straight run of the key record gives there; a run that went on from a
-// checkpoint must be the straight run in every record, in what the records point to, on the
-// console and in Error.log. The source is not named *_test.cpp: it links its own host, so the
-// unit-test binary leaves it out.
+// The player over the whole show in this process, on its test host (player_host.h): seeks that go
+// on from the show's checkpoints, steps, backwards play, keys pressed after going back. Every
+// frame shown must be the frame a straight run of the key record gives there; a run that went on
+// from a checkpoint must be the straight run in every record, in what the records point to, on
+// the console and in Error.log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +16,7 @@
 #include "graphics/video.h"
 #include "kit/display/frame_hash.h"
 #include "kit/player/checkpoints.h"
-#include "player_host/player_host.h"
+#include "kit/player/player_host.h"
 #include "support/show_record.h"
 #include "support/temp_dir.h"
 
@@ -133,7 +132,6 @@ struct Viewer {
     uint32_t actions_left = 0;
     uint32_t backwards_left = 0;
     uint32_t furthest = 1;
-    int64_t now_us = 0;
     uint32_t seeks = 0, steps = 0, backwards_runs = 0, arrivals = 0;
 };
 Viewer* viewer = nullptr;
@@ -148,7 +146,7 @@ void note_record() {
     if (player_record_revision() == viewer->revision) return;
     viewer->revision = player_record_revision();
     // The whole record: a script's later events are in it before they are received.
-    const KeyScript record = player_key_script();
+    const KeyScript record = host_key_script();
     viewer->versions.emplace_back(record.events, record.events + record.count);
 }
 
@@ -161,10 +159,10 @@ void seek_somewhere() {
 // One thing the viewer does while a frame is on screen (or during the closing pause).
 void act(bool pausing) {
     Viewer& v = *viewer;
-    v.now_us += 16667;
+    const int64_t now_us = player_host_now_us();
     if (player_playing_backwards()) {
         if (v.backwards_left > 0 && --v.backwards_left > 0 && !pausing) return;
-        player_play_backwards(false, v.now_us);
+        player_play_backwards(false, now_us);
         if (!pausing) return;
     }
     if (v.actions_left == 0) return;
@@ -192,9 +190,9 @@ void act(bool pausing) {
     } else if (what < 18) {
         ++v.backwards_runs;
         v.backwards_left = 1 + below(40);
-        player_play_backwards(true, v.now_us);
+        player_play_backwards(true, now_us);
     } else {
-        player_toggle_pause(v.now_us);
+        player_toggle_pause(now_us);
         if (pausing) seek_somewhere();
     }
 }
@@ -207,17 +205,15 @@ void viewer_shown(PresentKind kind, const MemoryFramebuffer& framebuffer) {
     v.shown.push_back({frame, hash_of(framebuffer), static_cast<uint32_t>(v.versions.size() - 1)});
     v.furthest = std::max(v.furthest, frame);
     act(false);
-    // A paused show stays on its frame until the viewer steps or goes on.
-    while (player_holds_frame()) {
-        if (v.actions_left == 0) {
-            player_toggle_pause(v.now_us);
-            break;
-        }
-        act(true);
-    }
 }
 
-void viewer_pause() {
+// A paused show stays on its frame until the viewer steps or goes on; during the closing pause
+// something always happens.
+void viewer_waiting() {
+    if (player_holds_frame() && viewer->actions_left == 0) {
+        player_toggle_pause(player_host_now_us());
+        return;
+    }
     act(true);
 }
 
@@ -281,7 +277,7 @@ TEST(PlayerOverTheShow, EveryFrameShownIsTheStraightRunsAfterRandomSeeksStepsAnd
                 "1000 press r\n1001 release r\n");
         }
         viewer = &v;
-        player_host_hooks = {viewer_shown, viewer_pause};
+        player_host_hooks = {viewer_shown, viewer_waiting};
         start_player(c.live ? nullptr : &script);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();

@@ -107,7 +107,7 @@ check_greetings_last() {
 # waits 2 seconds: at least 20 seconds in all.
 rm -f Error.log
 start=$(date +%s)
-on_display timeout 180 "$program" > out.txt 2> err.txt
+on_display timeout 300 "$program" > out.txt 2> err.txt
 status=$?
 elapsed=$(($(date +%s) - start))
 check_display_gone "window run"
@@ -138,38 +138,49 @@ check_stderr_is_the_shows show-err.txt "no display"
 check_greetings_last out.txt "no display"
 
 # 3. Escape pressed as soon as the window is there, and held until the show has ended, as a
-# finger would: the show looks at it once a frame and must end after that frame, long before
-# its 20 seconds.
+# finger would: the show looks at it once a frame and must end after that frame, long before its
+# course is run (its frame-rate line counts fewer than the 801 loop frames of a whole show). Every
+# wait is for an event (the window shown, the focus taken, the program ended), so that a busy
+# machine only makes it slower.
 if command -v xdotool > /dev/null 2>&1; then
     cat > escape.sh << EOF
 #!/bin/sh
 "$program" > out.txt 2> err.txt &
 pid=\$!
-window=\$(timeout 30 xdotool search --sync --name '^three\$' | head -n 1)
+window=\$(timeout 60 xdotool search --sync --onlyvisible --name '^three\$' | head -n 1)
 if [ -z "\$window" ]; then
-    echo "no window within 30 s" > escape-failed.txt
+    echo "no window within 60 s" > escape-failed.txt
     kill \$pid
-elif ! xdotool windowfocus --sync "\$window" keydown Escape; then
-    echo "xdotool could not press Escape" > escape-failed.txt
+else
+    # A window just mapped may not take the focus yet (X's BadMatch): try again for a while.
+    tries=100
+    until xdotool windowfocus --sync "\$window" 2> /dev/null; do
+        tries=\$((tries - 1))
+        if [ \$tries -le 0 ]; then
+            echo "xdotool could not focus the window" > escape-failed.txt
+            break
+        fi
+        sleep 0.1
+    done
+    xdotool keydown Escape || echo "xdotool could not press Escape" > escape-failed.txt
 fi
-tries=150
-while kill -0 \$pid 2> /dev/null && [ \$tries -gt 0 ]; do
+while kill -0 \$pid 2> /dev/null; do
     sleep 0.1
-    tries=\$((tries - 1))
 done
 xdotool keyup Escape 2> /dev/null
 wait \$pid
 EOF
     chmod +x escape.sh
     rm -f Error.log escape-failed.txt
-    start=$(date +%s)
-    on_display timeout 60 ./escape.sh
+    on_display timeout 300 ./escape.sh
     status=$?
-    elapsed=$(($(date +%s) - start))
     check_display_gone "escape"
     [ ! -f escape-failed.txt ] || fail "escape: $(cat escape-failed.txt)"
     [ "$status" -eq 0 ] || fail "escape: exit status $status"
-    [ "$elapsed" -lt 10 ] || fail "escape: took ${elapsed} s to end"
+    frames=$(sed -n 's/.*( \([0-9][0-9]*\) Frames ).*/\1/p' err.txt | head -n 1)
+    if [ -z "$frames" ] || [ "$frames" -ge 801 ]; then
+        fail "escape: the show ran its course (frame-rate line: ${frames:-none})"
+    fi
     grep -q 'Have a nice day\|Errors detected' err.txt || fail "escape: verdict missing"
     check_greetings_last out.txt "escape"
 else

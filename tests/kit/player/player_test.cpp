@@ -418,7 +418,7 @@ TEST_F(Player, BackwardsLastsWhileItsKeyIsHeld) {
     const uint8_t back = kHostCtrl | kHostShift;
     const HostKey* row = player_host_key(key("ArrowLeft"), back, false, false, 0, kNoneHeld);
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->held);
+    EXPECT_NE(row->release, nullptr);
     EXPECT_TRUE(player_playing_backwards());
     EXPECT_EQ(player_host_key(key("ArrowLeft"), back, false, true, 0, kNoneHeld), row);
     EXPECT_TRUE(player_playing_backwards()) << "a repeat ends it";
@@ -497,6 +497,14 @@ TEST_F(Player, StepsPauseTheShowAndLandOneFrameAway) {
     EXPECT_EQ(present_to(40), PresentKind::arrived);
     EXPECT_TRUE(player_paused());
     EXPECT_TRUE(player_holds_frame());
+
+    // Keys that pile up count one by one: two steps forward not yet shown, then one back.
+    player_step(1, kNoneHeld);
+    player_step(1, kNoneHeld);
+    player_step(-1, kNoneHeld);
+    EXPECT_TRUE(player_hidden());
+    EXPECT_TRUE(player_run_ended(nullptr));
+    EXPECT_EQ(present_to(41), PresentKind::arrived);
 
     player_restart(kNoneHeld);
     EXPECT_TRUE(player_run_ended(nullptr));
@@ -656,7 +664,7 @@ TEST_F(Player, AScriptReplacesTheKeyboardAndIsReceivedAsItsFramesCome) {
     present_to(5);
     player_key(key("KeyN"), true, false);  // the keyboard's show keys are ignored
     EXPECT_EQ(record_lines(), (Lines{"0 press v", "5 release v"}));
-    EXPECT_EQ(player_key_script().count, 3u) << "the show is handed the whole script";
+    EXPECT_EQ(host_key_script().count, 3u) << "the show is handed the whole script";
 
     // A seek keeps the script whole.
     present_to(12);

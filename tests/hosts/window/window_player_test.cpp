@@ -1,7 +1,6 @@
 // The player in the window, end to end: three on a virtual X display (Xvfb), driven by xdotool
 // as a viewer would drive it, and what it showed compared with three-capture's frames for the key
-// script it recorded. Skipped where Xvfb or xdotool is missing. The source is not named
-// *_test.cpp, so the unit-test binary leaves it out.
+// script it recorded. Skipped where Xvfb or xdotool is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -60,7 +59,9 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+            // No auto-repeat (-r): a key the driver holds stays one press, however long a busy
+            // machine makes the hold, and no repeat pair is taken for a release.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-r",
                    "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -97,8 +98,10 @@ const ::testing::Environment* const display_environment =
 
 // What the shell functions the drivers use do: start three (with its options) in the folder and
 // wait for its window, press keys, hold one, and wait for three to end (killing it after
-// `deadline` seconds). Trouble goes into driver-errors.txt; three's exit status into status.txt.
-const char* kDriverPrelude = R"(
+// `deadline` seconds). A screenshot key waits for its file (at most 30 s), so that a busy machine
+// that draws slowly gets every screenshot asked for. Trouble goes into driver-errors.txt; three's
+// exit status into status.txt.
+const char* kDriverPrelude = R"sh(
 set -u
 start() {
     "$THREE" "$@" > out.txt 2> err.txt &
@@ -108,14 +111,89 @@ start() {
         echo "no window within 30 s" >> driver-errors.txt
         return 1
     fi
-    xdotool windowfocus --sync "$window" || echo "could not focus the window" >> driver-errors.txt
+    # A window just mapped may not take the focus yet (BadMatch): try again for a while.
+    tries=50
+    until xdotool windowfocus --sync "$window" 2> /dev/null; do
+        tries=$((tries - 1))
+        if [ "$tries" -le 0 ]; then
+            echo "could not focus the window" >> driver-errors.txt
+            break
+        fi
+        sleep 0.1
+    done
     sleep 0.2
+}
+shots() {
+    ls screenshots 2> /dev/null | wc -l
+}
+# The frame of the newest screenshot.
+newest() {
+    ls screenshots | sed -n 's/^three-\([0-9]*\)-frame-\([0-9]*\)\.png$/\1 \2/p' | sort -n |
+        tail -n 1 | cut -d ' ' -f 2
+}
+# The frame on screen, by a screenshot of it.
+frame_now() {
+    keys ctrl+F5
+    newest
+}
+# Screenshots until one is of a frame before `1` (or after it, with `2` "after"), at most 150.
+until_frame() {
+    tries=150
+    while [ "$tries" -gt 0 ]; do
+        frame=$(frame_now)
+        if [ "${2:-before}" = after ]; then [ "$frame" -gt "$1" ] && return 0; fi
+        if [ "${2:-before}" = before ]; then [ "$frame" -lt "$1" ] && return 0; fi
+        tries=$((tries - 1))
+    done
+    echo "no screenshot of a frame ${2:-before} $1" >> driver-errors.txt
+}
+# Holds a key down while at least `2` frames are shown (a busy machine draws them slowly).
+hold_frames() {
+    xdotool keydown "$1"
+    from=$(frame_now)
+    tries=100
+    while [ "$(frame_now)" -lt "$((from + $2))" ] && [ "$tries" -gt 0 ]; do
+        tries=$((tries - 1))
+    done
+    [ "$tries" -gt 0 ] || echo "$2 frames did not come while $1 was held" >> driver-errors.txt
+    xdotool keyup "$1"
+    sleep 0.1
+}
+# Until the music is heard: the disk audio driver's file holds more than silence (at most 60 s).
+music_heard() {
+    tries=600
+    while [ "$tries" -gt 0 ]; do
+        size=$(stat -c %s audio.raw 2> /dev/null || echo 0)
+        [ "$size" -gt 0 ] && ! cmp -s -n "$size" audio.raw /dev/zero && return 0
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    echo "no music within 60 s" >> driver-errors.txt
+}
+# Until there are more screenshots than `1`.
+wait_shot() {
+    tries=300
+    while [ "$(shots)" -le "$1" ] && [ "$tries" -gt 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    [ "$tries" -gt 0 ] || echo "no screenshot within 30 s" >> driver-errors.txt
 }
 keys() {
     for combo in "$@"; do
+        before=$(shots)
         xdotool key "$combo" || echo "xdotool could not press $combo" >> driver-errors.txt
+        [ "$combo" != ctrl+F5 ] || wait_shot "$before"
         sleep 0.15
     done
+}
+# The keys at once, as a busy machine's window receives them between two frames, the last a
+# screenshot.
+piled() {
+    before=$(shots)
+    xdotool key --delay 0 "$@" || echo "xdotool could not press $*" >> driver-errors.txt
+    wait_shot "$before"
+    sleep 0.15
 }
 hold() {
     xdotool keydown "$1"
@@ -136,7 +214,7 @@ finish() {
     wait "$pid"
     echo $? > status.txt
 }
-)";
+)sh";
 
 struct WindowRun {
     int status = -1;
@@ -248,6 +326,7 @@ TEST_F(WindowPlayer, PauseStopsTheFramesAndTheMusic) {
     const WindowRun run = drive(dir, R"(
 start --fps 20
 sleep 1.5
+music_heard
 keys alt+Pause ctrl+F5
 stat -c %s audio.raw > paused-at.txt
 sleep 1.5
@@ -285,17 +364,21 @@ finish
     EXPECT_TRUE(sound(still_at + second / 4, audio.size())) << "no music after the pause";
 }
 
-// Steps forward and back land on the frames of a straight run with the keys recorded; a key
-// pressed in a frame that a step back leaves is cut from the record (and so is what it did).
+// Steps forward and back land on the frames of a straight run with the keys recorded, pressed
+// one by one or piled up before a frame is drawn (as on a busy machine); a key pressed in a frame
+// that a step back leaves is cut from the record (and so is what it did).
 TEST_F(WindowPlayer, StepsLandOnTheFramesOfAStraightRun) {
     const WindowRun run = drive(dir, R"(
 start --record rec.txt --taps
 sleep 0.8
 hold n 0.1
 sleep 0.5
-keys alt+Pause ctrl+F5 ctrl+Right ctrl+Right ctrl+F5
+keys alt+Pause ctrl+F5
+piled ctrl+Right ctrl+Right ctrl+F5
 hold v 0.1
-keys ctrl+Right ctrl+F5 ctrl+Left ctrl+Left ctrl+Left ctrl+F5 ctrl+Left ctrl+F5 alt+Pause
+keys ctrl+Right ctrl+F5
+piled ctrl+Left ctrl+Left ctrl+Left ctrl+F5
+keys ctrl+Left ctrl+F5 alt+Pause
 sleep 0.5
 hold Escape 0.3
 finish
@@ -330,32 +413,41 @@ finish
 
 // Ctrl+Shift+Left held plays the show backwards, every frame a straight run's; let go, it goes on
 // forward from the frame on screen. Its Left alone keeps it going (the screenshots' Ctrl+F5 has
-// exactly Ctrl).
+// exactly Ctrl). The driver takes screenshots until the frames have gone back (and then forward)
+// far enough, however slowly a busy machine draws them.
 TEST_F(WindowPlayer, BackwardsPlayShowsTheFramesOfAStraightRun) {
     const WindowRun run = drive(dir, R"(
 start --record rec.txt
-sleep 1.5
-keys ctrl+F5
+until_frame 40 after
+first=$(newest)
+shots > first.txt
 xdotool keydown ctrl+shift+Left
 xdotool keyup shift ctrl
-sleep 0.4
-xdotool key ctrl+F5
-sleep 0.3
-xdotool key ctrl+F5
-sleep 0.2
+until_frame $((first - 5))
+until_frame $(($(newest) - 5))
 xdotool keyup Left
-sleep 0.3
-keys alt+Pause ctrl+F5 alt+Pause
+let_go=$(frame_now)
+shots > let-go.txt
+until_frame "$let_go" after
 sleep 0.3
 hold Escape 0.3
 finish
 )");
     expect_clean(run);
     const std::vector<Shot> shots = screenshots(dir);
-    ASSERT_EQ(shots.size(), 4u);
-    EXPECT_LT(shots[1].frame + 5, shots[0].frame) << "backwards from the first screenshot";
-    EXPECT_LT(shots[2].frame + 5, shots[1].frame) << "and on backwards while held";
-    EXPECT_GT(shots[3].frame, shots[2].frame) << "forward again once let go";
+    // The screenshots up to the first frame past 40, then those while held, then the let-go one.
+    const std::size_t first = std::stoul(read_text_file(dir.file("first.txt")));
+    const std::size_t let_go = std::stoul(read_text_file(dir.file("let-go.txt")));
+    ASSERT_GE(first, 1u);
+    ASSERT_GE(let_go, first + 2);
+    ASSERT_GT(shots.size(), let_go);
+    // Backwards while held: from the first screenshot after the press (the show may have gone on
+    // forward a little before the press came), each one at or before the one before it, and the
+    // frames gone back more than five twice over.
+    for (std::size_t i = first + 1; i < let_go; ++i)
+        EXPECT_LE(shots[i].frame, shots[i - 1].frame) << "screenshot " << i << " while held";
+    EXPECT_LT(shots[let_go - 1].frame + 10, shots[first - 1].frame) << "backwards while held";
+    EXPECT_GT(shots.back().frame, shots[let_go - 1].frame) << "forward again once let go";
     // The show received nothing but the closing Escape, pressed after every screenshot: each is
     // the keyless run's (the Escape may land below the frames the way back passed, on a slow
     // machine, so the record's own capture need not reach them).
@@ -376,17 +468,18 @@ start --record rec.txt
 sleep 1
 hold m 0.2
 keys ctrl+Home
-sleep 0.5
+until_frame 10 after
 keys alt+Pause ctrl+F5 ctrl+Home ctrl+F5 alt+Pause
 sleep 1.5
 hold Escape 0.3
 finish
 )");
     expect_clean(run);
+    // Screenshots until the restarted run is past frame 10, then the paused one and frame 1.
     const std::vector<Shot> shots = screenshots(dir);
-    ASSERT_EQ(shots.size(), 2u);
-    EXPECT_GT(shots[0].frame, 10u) << "the restart did not run on";
-    EXPECT_EQ(shots[1].frame, 1u);
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_GT(shots[shots.size() - 2].frame, 10u) << "the restart did not run on";
+    EXPECT_EQ(shots.back().frame, 1u);
     const std::string record = read_text_file(dir.file("rec.txt"));
     EXPECT_EQ(record.find(" m\n"), std::string::npos) << "the keys before the restart stayed";
     const CaptureRun capture = capture_of(record);
@@ -555,7 +648,7 @@ sleep 0.5
 keys ctrl+F3
 hold s 0.3
 keys ctrl+F3
-hold p 0.3
+hold_frames p 8
 hold Escape 0.3
 finish
 )");
