@@ -5,8 +5,9 @@
 // browser's WebCodecs encode. One worker makes one video; the page ends it to cancel.
 //
 // In:  { keys, files: [[path under DATA, ArrayBuffer]], scale, fps, container, video, audio,
-//        bitrate } (container 'webm' or 'mp4'; video and audio { name, codec }: the codec as
-//        mediabunny names it and the WebCodecs codec string the page found the browser encodes)
+//        encoding } (container 'webm' or 'mp4'; video and audio { name, codec }: the codec as
+//        mediabunny names it and the WebCodecs codec string the page found the browser encodes;
+//        encoding: the video encoder's bitrate, latencyMode and bitrateMode)
 // Out: { type: 'progress', frames }, then { type: 'done', buffer, frames, seconds } or
 //      { type: 'failed', reason }.
 import createThreeVideo from './three-video.js';
@@ -73,18 +74,20 @@ function soundTrack(mpt, bytes, loop) {
 }
 
 // The frames are encoded in pieces of a second, each from a key frame, by two encoders at once,
-// piece i by encoder i % 2: a browser's software encoder keeps about one core busy, and the show
-// draws its frames faster than one encoder takes them. The show runs up to a piece ahead (some
-// 60 MB of frames waiting), and the pieces go to the muxer in order as they are done. One encoder,
-// and a key frame every 2 seconds, on a machine of fewer than 4 cores and for MP4, whose H.264
-// parameter sets are the first encoder's alone.
+// piece i by encoder i % 2, where the machine has cores enough for both. The show runs up to a
+// piece ahead (some 110 MB of frames waiting), and the pieces go to the muxer in order as they are
+// done. A browser's software encoder of a picture this size (at least 1280 x 720) runs 4 threads
+// of its own, and VP8's wait for each other by spinning: two such encoders and the show on 4
+// cores took 20 times longer than one. So one encoder, and a key frame every 2 seconds, on a
+// machine of fewer than 8 cores and for MP4, whose H.264 parameter sets are the first encoder's
+// alone.
 function videoLanes(request, pictures) {
   const fps = request.fps;
-  const count = request.container === 'webm' && navigator.hardwareConcurrency >= 4 ? 2 : 1;
+  const count = request.container === 'webm' && navigator.hardwareConcurrency >= 8 ? 2 : 1;
   const span = count > 1 ? fps : 2 * fps;
   const config = {
     codec: request.video.codec, width: 320 * request.scale, height: 240 * request.scale,
-    bitrate: request.bitrate, framerate: fps, latencyMode: 'realtime',
+    framerate: fps, ...request.encoding,
   };
   if (request.video.name === 'avc') config.avc = { format: 'avc' };
   let failure = null;
