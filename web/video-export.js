@@ -34,23 +34,36 @@ const video = { state: 'idle', frames: 0, total: 0, format: null, name: null, by
                 ms: null, error: '' };
 let started = 0;
 
-// Each container with the codecs tried for it, the first the browser encodes taken. VP8 comes
-// before VP9: at this size VP9 spends some 40 processor-seconds on the whole show against VP8's
-// 15 to 30, too slow for a 4-core machine (VP9 at level 4: 1280 x 960 at 60 frames a second).
+// A browser's software encoder of a picture this size (at least 1280 x 720) runs 4 threads of
+// its own. VP8's wait for each other by spinning: where they share the cores with the show and
+// anything else, a VP8 video of the whole show took minutes on 4 cores, against 24 s for VP9,
+// whose threads sleep while they wait. VP8 is the quicker where it has cores to itself: half the
+// processor time of VP9.
+const vp8Cores = 6;
+const webmVideos = [['vp8', 'vp8'], ['vp9', 'vp09.00.40.08']];  // VP9 at level 4: 1280 x 960, 60/s
+// Each container with the codecs tried for it, the first the browser encodes taken.
 const containers = [
   { id: 'webm', label: 'WebM', mime: 'video/webm',
-    videos: [['vp8', 'vp8'], ['vp9', 'vp09.00.40.08']], audios: [['opus', 'opus']] },
+    videos: navigator.hardwareConcurrency >= vp8Cores ? webmVideos : [...webmVideos].reverse(),
+    audios: [['opus', 'opus']] },
   { id: 'mp4', label: 'MP4', mime: 'video/mp4',
     // Main, then constrained baseline, at level 4.2: 1280 x 960 at 60 frames a second.
     videos: [['avc', 'avc1.4d402a'], ['avc', 'avc1.42e02a']], audios: [['aac', 'mp4a.40.2']] },
 ];
 // The encoders' settings. Quality mode, not real-time: real time lets an encoder drop frames to
-// keep up, which would break the file's one frame for each of the capture's. Variable bit rate,
-// as the frames' contents ask: the show's busy frames (the plasma, inversion switched every
-// frame, saturated text) take the bits the still ones leave. 16 Mbit/s keeps every frame of the
-// show above 36 dB against the capture's (43 dB on average); at 8 Mbit/s its worst were near 31.
-// A browser's rate control counts bits, not time, so a busy machine makes the same file, slower.
-const encoding = { bitrate: 16e6, latencyMode: 'quality', bitrateMode: 'variable' };
+// keep up, which would break the file's one frame for each of the capture's. VP9 at a fixed
+// quantizer, every frame as good as the next: 41.4 dB on average over the whole show against the
+// capture's, 39.7 dB at the worst frame, 22 MB. VP8 and H.264 have no fixed quantizer in a
+// browser: a variable bit rate, the busy frames (the plasma, inversion switched every frame,
+// saturated text) taking the bits the still ones leave; 16 Mbit/s keeps VP8's worst frame of the
+// show at 36 dB (43 dB on average, 22 MB); at 8 Mbit/s it was near 31. A browser's rate control
+// counts bits, not time, so a busy machine makes the same file, more slowly.
+const byBitRate = { bitrate: 16e6, latencyMode: 'quality', bitrateMode: 'variable' };
+const encodings = {
+  vp8: byBitRate,
+  vp9: { latencyMode: 'quality', bitrateMode: 'quantizer', quantizer: 40 },
+  avc: byBitRate,
+};
 
 let usable = [];  // the containers with the codecs chosen
 let worker = null;
@@ -63,7 +76,7 @@ function publish() {
 async function firstSupported(list, check) {
   for (const [name, codec] of list) {
     try {
-      if ((await check(codec)).supported) return { name, codec };
+      if ((await check(codec, name)).supported) return { name, codec };
     } catch (e) {
       // A codec string the browser does not know: not this one.
     }
@@ -77,8 +90,10 @@ async function findFormats() {
     return 'this browser has no WebCodecs';
   }
   for (const container of containers) {
-    const videoCodec = await firstSupported(container.videos, (codec) =>
-      VideoEncoder.isConfigSupported({ codec, width, height, framerate: fps, ...encoding }));
+    const videoCodec = await firstSupported(container.videos, (codec, name) => {
+      const { quantizer, ...settings } = encodings[name];
+      return VideoEncoder.isConfigSupported({ codec, width, height, framerate: fps, ...settings });
+    });
     const audioCodec = await firstSupported(container.audios, (codec) =>
       AudioEncoder.isConfigSupported({ codec, sampleRate: 48000, numberOfChannels: 2,
                                        bitrate: 128000 }));
@@ -206,7 +221,7 @@ function start() {
     stop('failed', event.message || 'the video worker failed');
   };
   worker.postMessage({ keys, files, scale, fps, container: container.id, video: container.video,
-                       audio: container.audio, encoding }, files.map(([, bytes]) => bytes));
+                       audio: container.audio, encoding: encodings[container.video.name] }, files.map(([, bytes]) => bytes));
 }
 
 // The button follows the page: a video needs a run.

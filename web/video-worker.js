@@ -7,7 +7,8 @@
 // In:  { keys, files: [[path under DATA, ArrayBuffer]], scale, fps, container, video, audio,
 //        encoding } (container 'webm' or 'mp4'; video and audio { name, codec }: the codec as
 //        mediabunny names it and the WebCodecs codec string the page found the browser encodes;
-//        encoding: the video encoder's bitrate, latencyMode and bitrateMode)
+//        encoding: the video encoder's latencyMode and bitrateMode, with its bitrate or, for
+//        bitrateMode 'quantizer', the quantizer of every frame)
 // Out: { type: 'progress', frames }, then { type: 'done', buffer, frames, seconds } or
 //      { type: 'failed', reason }.
 import createThreeVideo from './three-video.js';
@@ -74,21 +75,25 @@ function soundTrack(mpt, bytes, loop) {
 }
 
 // The frames are encoded in pieces of a second, each from a key frame, by two encoders at once,
-// piece i by encoder i % 2, where the machine has cores enough for both. The show runs up to a
-// piece ahead (some 110 MB of frames waiting), and the pieces go to the muxer in order as they are
-// done. A browser's software encoder of a picture this size (at least 1280 x 720) runs 4 threads
-// of its own, and VP8's wait for each other by spinning: two such encoders and the show on 4
-// cores took 20 times longer than one. So one encoder, and a key frame every 2 seconds, on a
-// machine of fewer than 8 cores and for MP4, whose H.264 parameter sets are the first encoder's
-// alone.
+// piece i by encoder i % 2. The show runs up to a piece ahead (some 110 MB of frames waiting), and
+// the pieces go to the muxer in order as they are done. A browser's software encoder of a picture
+// this size runs 4 threads, and VP8's spin while they wait for each other: two VP8 encoders and
+// the show on 4 cores took 20 times longer than one, so two only where each thread has a core
+// (12 or more). One encoder, and a key frame every 2 seconds, on fewer than 4 cores and for MP4,
+// whose H.264 parameter sets are the first encoder's alone.
 function videoLanes(request, pictures) {
   const fps = request.fps;
-  const count = request.container === 'webm' && navigator.hardwareConcurrency >= 8 ? 2 : 1;
+  const cores = navigator.hardwareConcurrency;
+  const count = request.container === 'webm' &&
+                cores >= (request.video.name === 'vp8' ? 12 : 4) ? 2 : 1;
   const span = count > 1 ? fps : 2 * fps;
+  const { quantizer, ...settings } = request.encoding;
   const config = {
     codec: request.video.codec, width: 320 * request.scale, height: 240 * request.scale,
-    framerate: fps, ...request.encoding,
+    framerate: fps, ...settings,
   };
+  // A quantizer goes with every frame, under the codec's own name.
+  const frameOptions = quantizer === undefined ? {} : { [request.video.name]: { quantizer } };
   if (request.video.name === 'avc') config.avc = { format: 'avc' };
   let failure = null;
   const pieces = new Map();  // piece -> [{ packet, meta }], as its encoder gives them
@@ -137,7 +142,7 @@ function videoLanes(request, pictures) {
         });
         check();
       }
-      encoder.encode(frame, { keyFrame: index % span === 0 });
+      encoder.encode(frame, { keyFrame: index % span === 0, ...frameOptions });
       await muxed;
     },
     // Every frame encoded and muxed, the encoders closed.

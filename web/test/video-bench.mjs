@@ -1,5 +1,6 @@
 // How fast the page makes the video of the whole show without keys (1280 x 960, the format the
-// page picks: WebM with VP8 and Opus in Chromium), in headless Chromium: from the click on
+// page picks: WebM with Opus and VP8, or VP9 on fewer than 6 cores), in headless Chromium: from
+// the click on
 // Download video to the file offered, and the processor time the browser spent meanwhile (the
 // page's own show goes on playing beside it). After web/build.sh:
 //   node web/test/video-bench.mjs [repeats]
@@ -54,6 +55,11 @@ try {
     await download.delete();
     const video = await page.evaluate(() => window.demo.video);
     runs.push(video);
+    if (i === 0) {
+      const format = await page.evaluate(() =>
+        document.querySelector('#video-format').selectedOptions[0].textContent);
+      console.log(`format: ${format}`);
+    }
     console.log(`run ${i + 1}: ${video.frames} frames (${video.seconds.toFixed(2)} s, ` +
                 `${(video.bytes / 1e6).toFixed(1)} MB ${video.format}) in ` +
                 `${(video.ms / 1000).toFixed(2)} s, ${cpu.toFixed(1)} processor-seconds`);

@@ -135,7 +135,8 @@ async function downloadVideo(page, name, timeout = 180000) {
 function compareWithCapture(pageFile, captureFile) {
   const mine = probe(pageFile);
   const theirs = probe(captureFile);
-  assert.equal(mine.video.codec_name, 'vp8');
+  // VP8, or VP9 on a machine of few cores.
+  assert.ok(['vp8', 'vp9'].includes(mine.video.codec_name), mine.video.codec_name);
   assert.equal(mine.video.width, 320 * scale);
   assert.equal(mine.video.height, 240 * scale);
   assert.equal(mine.video.nb_read_frames, theirs.video.nb_read_frames, 'a different frame count');
