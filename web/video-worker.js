@@ -75,8 +75,8 @@ function soundTrack(mpt, bytes, loop) {
 }
 
 // The frames are encoded in pieces of a second, each from a key frame, by two encoders at once,
-// piece i by encoder i % 2. The show runs up to a piece ahead (some 110 MB of frames waiting), and
-// the pieces go to the muxer in order as they are done. A browser's software encoder of a picture
+// piece i by encoder i % 2. The show runs up to a piece ahead (some 115 MB of frames waiting), and
+// the pieces go to the muxer in order as they are done; for one encoder, 8 frames ahead. A browser's software encoder of a picture
 // this size runs 4 threads, and VP8's spin while they wait for each other: two VP8 encoders and
 // the show on 4 cores took 20 times longer than one, so two only where each thread has a core
 // (12 or more). One encoder, and a key frame every 2 seconds, on fewer than 4 cores and for MP4,
@@ -87,6 +87,7 @@ function videoLanes(request, pictures) {
   const count = request.container === 'webm' &&
                 cores >= (request.video.name === 'vp8' ? 12 : 4) ? 2 : 1;
   const span = count > 1 ? fps : 2 * fps;
+  const ahead = count > 1 ? span + 2 : 8;  // frames an encoder may have waiting
   const { quantizer, ...settings } = request.encoding;
   const config = {
     codec: request.video.codec, width: 320 * request.scale, height: 240 * request.scale,
@@ -134,7 +135,7 @@ function videoLanes(request, pictures) {
       check();
       const piece = Math.floor(index / span);
       const encoder = encoders[piece % count];
-      while (encoder.encodeQueueSize >= span + 2) {
+      while (encoder.encodeQueueSize >= ahead) {
         // An encoder that fails takes no more frames: look again now and then.
         await new Promise((resolve) => {
           encoder.addEventListener('dequeue', resolve, { once: true });
