@@ -1,22 +1,26 @@
 // "Download video": the run on screen (the keys of its record, from the first frame to where the
 // show ended, or to its natural end when it has not ended yet) as a video file with its music,
 // made unseen by video-worker.js, faster than it plays. Frames are timed as three-capture's
-// --video times them and enlarged 3 times (960 x 720), nearest neighbour. WebM (VP8 or VP9 and
-// Opus) wherever the browser's WebCodecs can encode them, MP4 (H.264 and AAC) where it offers
-// those; a browser without WebCodecs says so on the button.
+// --video times them and enlarged 4 times (1280 x 960), nearest neighbour: at an even factor each
+// 2 x 2 colour sample of 4:2:0 video lies inside one show pixel, so no colour bleeds across a
+// pixel's edge (at 3 times it did everywhere). WebM (VP8 or VP9 and Opus) wherever the browser's
+// WebCodecs can encode them, MP4 (H.264 and AAC) where it offers those; a browser without
+// WebCodecs says so on the button.
 //
 // It reads the page through window.Module (the record, the DATA in its file system) and
 // window.demo (the phase), and publishes what it does in window.demo.video:
 //   state     idle, rendering, done, cancelled, failed, unavailable
 //   frames    video frames made so far
+//   total     video frames of the run being made, which the progress bar measures
 //   format    the container of the last video ('webm' or 'mp4')
 //   name, bytes, seconds   of the last file offered
 //   ms        from the click to the file offered
 //   error     why the last one failed
-const scale = 3;
+const scale = 4;
 const fps = 60;
-// Frames of a whole show's video: 1201 presents and the 2-second hold at the end.
-const wholeShowFrames = 1201 + 2 * fps;
+// A whole show presents 1201 frames; its video holds the last for the 2-second pause after them.
+const wholeShowPresents = 1201;
+const closingHoldFrames = 2 * fps;
 const width = 320 * scale;
 const height = 240 * scale;
 
@@ -26,22 +30,40 @@ const choice = $('video-format');
 const progress = $('video-progress');
 const cancel = $('video-cancel');
 
-const video = { state: 'idle', frames: 0, format: null, name: null, bytes: 0, seconds: 0,
+const video = { state: 'idle', frames: 0, total: 0, format: null, name: null, bytes: 0, seconds: 0,
                 ms: null, error: '' };
 let started = 0;
 
-// Each container with the codecs tried for it, the first the browser encodes taken. VP8 comes
-// before VP9: it encodes the same frames several times faster.
+// A browser's software encoder of a picture this size (at least 1280 x 720) runs 4 threads of
+// its own. VP8's wait for each other by spinning: where they share the cores with the show and
+// anything else, a VP8 video of the whole show took minutes on 4 cores, against 24 s for VP9,
+// whose threads sleep while they wait. VP8 is the quicker where it has cores to itself: half the
+// processor time of VP9.
+const vp8Cores = 6;
+const webmVideos = [['vp8', 'vp8'], ['vp9', 'vp09.00.40.08']];  // VP9 at level 4: 1280 x 960, 60/s
+// Each container with the codecs tried for it, the first the browser encodes taken.
 const containers = [
   { id: 'webm', label: 'WebM', mime: 'video/webm',
-    videos: [['vp8', 'vp8'], ['vp9', 'vp09.00.31.08']], audios: [['opus', 'opus']] },
+    videos: navigator.hardwareConcurrency >= vp8Cores ? webmVideos : [...webmVideos].reverse(),
+    audios: [['opus', 'opus']] },
   { id: 'mp4', label: 'MP4', mime: 'video/mp4',
-    // Main, then constrained baseline, at level 3.2: 960 x 720 at 60 frames a second.
-    videos: [['avc', 'avc1.4d4020'], ['avc', 'avc1.42e020']], audios: [['aac', 'mp4a.40.2']] },
+    // Main, then constrained baseline, at level 4.2: 1280 x 960 at 60 frames a second.
+    videos: [['avc', 'avc1.4d402a'], ['avc', 'avc1.42e02a']], audios: [['aac', 'mp4a.40.2']] },
 ];
-// Bits a second: enough for the show's sharp, busy pictures to stay sharp, with a key frame
-// every second.
-const bitrate = 8e6;
+// The encoders' settings. Quality mode, not real-time: real time lets an encoder drop frames to
+// keep up, which would break the file's one frame for each of the capture's. VP9 at a fixed
+// quantizer, every frame as good as the next: 41.4 dB on average over the whole show against the
+// capture's, 39.7 dB at the worst frame, 22 MB. VP8 and H.264 have no fixed quantizer in a
+// browser: a variable bit rate, the busy frames (the plasma, inversion switched every frame,
+// saturated text) taking the bits the still ones leave; 16 Mbit/s keeps VP8's worst frame of the
+// show at 36 dB (43 dB on average, 22 MB); at 8 Mbit/s it was near 31. A browser's rate control
+// counts bits, not time, so a busy machine makes the same file, more slowly.
+const byBitRate = { bitrate: 16e6, latencyMode: 'quality', bitrateMode: 'variable' };
+const encodings = {
+  vp8: byBitRate,
+  vp9: { latencyMode: 'quality', bitrateMode: 'quantizer', quantizer: 40 },
+  avc: byBitRate,
+};
 
 let usable = [];  // the containers with the codecs chosen
 let worker = null;
@@ -54,7 +76,7 @@ function publish() {
 async function firstSupported(list, check) {
   for (const [name, codec] of list) {
     try {
-      if ((await check(codec)).supported) return { name, codec };
+      if ((await check(codec, name)).supported) return { name, codec };
     } catch (e) {
       // A codec string the browser does not know: not this one.
     }
@@ -68,8 +90,10 @@ async function findFormats() {
     return 'this browser has no WebCodecs';
   }
   for (const container of containers) {
-    const videoCodec = await firstSupported(container.videos, (codec) =>
-      VideoEncoder.isConfigSupported({ codec, width, height, bitrate, framerate: fps }));
+    const videoCodec = await firstSupported(container.videos, (codec, name) => {
+      const { quantizer, ...settings } = encodings[name];
+      return VideoEncoder.isConfigSupported({ codec, width, height, framerate: fps, ...settings });
+    });
     const audioCodec = await firstSupported(container.audios, (codec) =>
       AudioEncoder.isConfigSupported({ codec, sampleRate: 48000, numberOfChannels: 2,
                                        bitrate: 128000 }));
@@ -152,6 +176,13 @@ function offer(buffer, container) {
   video.bytes = buffer.byteLength;
 }
 
+// Video frames of the run the page would make now: the run on screen up to where the show ended
+// (with the closing hold when it ended at its natural end), or the whole show while it runs.
+function runFrames(demo) {
+  if (demo.phase !== 'ended') return wholeShowPresents + closingHoldFrames;
+  return demo.frame >= wholeShowPresents ? demo.frame + closingHoldFrames : demo.frame;
+}
+
 function start() {
   const demo = window.demo;
   if (worker || !demo || (demo.phase !== 'running' && demo.phase !== 'ended')) return;
@@ -161,6 +192,7 @@ function start() {
   started = performance.now();
   video.state = 'rendering';
   video.frames = 0;
+  video.total = runFrames(demo);
   video.ms = null;
   video.format = container.id;
   video.error = '';
@@ -173,7 +205,7 @@ function start() {
     const message = event.data;
     if (message.type === 'progress') {
       video.frames = message.frames;
-      progress.value = Math.min(1, message.frames / wholeShowFrames);
+      progress.value = Math.min(1, message.frames / video.total);
     } else if (message.type === 'done') {
       video.frames = message.frames;
       video.seconds = message.seconds;
@@ -189,7 +221,7 @@ function start() {
     stop('failed', event.message || 'the video worker failed');
   };
   worker.postMessage({ keys, files, scale, fps, container: container.id, video: container.video,
-                       audio: container.audio, bitrate }, files.map(([, bytes]) => bytes));
+                       audio: container.audio, encoding: encodings[container.video.name] }, files.map(([, bytes]) => bytes));
 }
 
 // The button follows the page: a video needs a run.

@@ -5,8 +5,10 @@
 // browser's WebCodecs encode. One worker makes one video; the page ends it to cancel.
 //
 // In:  { keys, files: [[path under DATA, ArrayBuffer]], scale, fps, container, video, audio,
-//        bitrate } (container 'webm' or 'mp4'; video and audio { name, codec }: the codec as
-//        mediabunny names it and the WebCodecs codec string the page found the browser encodes)
+//        encoding } (container 'webm' or 'mp4'; video and audio { name, codec }: the codec as
+//        mediabunny names it and the WebCodecs codec string the page found the browser encodes;
+//        encoding: the video encoder's latencyMode and bitrateMode, with its bitrate or, for
+//        bitrateMode 'quantizer', the quantizer of every frame)
 // Out: { type: 'progress', frames }, then { type: 'done', buffer, frames, seconds } or
 //      { type: 'failed', reason }.
 import createThreeVideo from './three-video.js';
@@ -73,19 +75,26 @@ function soundTrack(mpt, bytes, loop) {
 }
 
 // The frames are encoded in pieces of a second, each from a key frame, by two encoders at once,
-// piece i by encoder i % 2: a browser's software encoder keeps about one core busy, and the show
-// draws its frames faster than one encoder takes them. The show runs up to a piece ahead (some
-// 60 MB of frames waiting), and the pieces go to the muxer in order as they are done. One encoder,
-// and a key frame every 2 seconds, on a machine of fewer than 4 cores and for MP4, whose H.264
-// parameter sets are the first encoder's alone.
+// piece i by encoder i % 2. The show runs up to a piece ahead (some 115 MB of frames waiting), and
+// the pieces go to the muxer in order as they are done; for one encoder, 8 frames ahead. A browser's software encoder of a picture
+// this size runs 4 threads, and VP8's spin while they wait for each other: two VP8 encoders and
+// the show on 4 cores took 20 times longer than one, so two only where each thread has a core
+// (12 or more). One encoder, and a key frame every 2 seconds, on fewer than 4 cores and for MP4,
+// whose H.264 parameter sets are the first encoder's alone.
 function videoLanes(request, pictures) {
   const fps = request.fps;
-  const count = request.container === 'webm' && navigator.hardwareConcurrency >= 4 ? 2 : 1;
+  const cores = navigator.hardwareConcurrency;
+  const count = request.container === 'webm' &&
+                cores >= (request.video.name === 'vp8' ? 12 : 4) ? 2 : 1;
   const span = count > 1 ? fps : 2 * fps;
+  const ahead = count > 1 ? span + 2 : 8;  // frames an encoder may have waiting
+  const { quantizer, ...settings } = request.encoding;
   const config = {
     codec: request.video.codec, width: 320 * request.scale, height: 240 * request.scale,
-    bitrate: request.bitrate, framerate: fps, latencyMode: 'realtime',
+    framerate: fps, ...settings,
   };
+  // A quantizer goes with every frame, under the codec's own name.
+  const frameOptions = quantizer === undefined ? {} : { [request.video.name]: { quantizer } };
   if (request.video.name === 'avc') config.avc = { format: 'avc' };
   let failure = null;
   const pieces = new Map();  // piece -> [{ packet, meta }], as its encoder gives them
@@ -126,7 +135,7 @@ function videoLanes(request, pictures) {
       check();
       const piece = Math.floor(index / span);
       const encoder = encoders[piece % count];
-      while (encoder.encodeQueueSize >= span + 2) {
+      while (encoder.encodeQueueSize >= ahead) {
         // An encoder that fails takes no more frames: look again now and then.
         await new Promise((resolve) => {
           encoder.addEventListener('dequeue', resolve, { once: true });
@@ -134,7 +143,7 @@ function videoLanes(request, pictures) {
         });
         check();
       }
-      encoder.encode(frame, { keyFrame: index % span === 0 });
+      encoder.encode(frame, { keyFrame: index % span === 0, ...frameOptions });
       await muxed;
     },
     // Every frame encoded and muxed, the encoders closed.

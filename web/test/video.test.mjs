@@ -1,6 +1,7 @@
 // "Download video" in headless Chromium: the file the page offers against three-capture's video
-// of the same keys (its length, its sound track, its pictures by ffmpeg's PSNR), a cancel and a
-// failure that offer nothing, and a browser without WebCodecs. Run by web/test/run.sh; by hand:
+// of the same keys (its length, its sound track, its pictures by ffmpeg's PSNR in RGB, on an idle
+// machine and with every core busy), a cancel and a failure that offer nothing, and a browser
+// without WebCodecs. Run by web/test/run.sh; by hand:
 //   node --test web/test/video.test.mjs      (after web/build.sh)
 // Needs Debian's ffmpeg (ffmpeg and ffprobe). Everything it writes goes into one folder under the
 // system's temporary folder, removed at the end.
@@ -14,6 +15,12 @@ import { capture, launchBrowser, openPage as openPageIn, serveSite, site,
          waitForEnd } from './harness.mjs';
 
 const fps = 60;
+const scale = 4;
+// What the page's video must keep of the capture's frames: RGB PSNR, the mean over the frames
+// and the worst frame; and how far a busy machine's video may be from an idle one's.
+const meanBar = 40;
+const worstBar = 30;
+const busyTolerance = 0.5;
 
 let server;
 let base;
@@ -37,8 +44,8 @@ function openPage(query = '', contextOptions = {}) {
   return openPageIn(browser, base, query, contextOptions);
 }
 
-// three-capture's video of a key script, 3 times enlarged, in a folder of its own under `work`
-// holding the page's DATA.
+// three-capture's lossless video of a key script, enlarged as the page's, in a folder of its own
+// under `work` holding the page's DATA.
 async function captureVideo(name, script) {
   const dir = fs.mkdtempSync(path.join(work, `${name}-`));
   const dataSource = path.join(site, '..', 'DATA_SOURCE');
@@ -47,7 +54,7 @@ async function captureVideo(name, script) {
   fs.writeFileSync(path.join(dir, 'keys.txt'), script);
   const status = await new Promise((resolve, reject) => {
     const child = spawn(capture, ['--data', '.', '--keys', 'keys.txt', '--video', 'capture.mkv',
-                                  '--scale', '3'], { cwd: dir, stdio: 'ignore' });
+                                  '--scale', String(scale)], { cwd: dir, stdio: 'ignore' });
     child.on('error', reject);
     child.on('close', resolve);
   });
@@ -68,17 +75,33 @@ function probe(file) {
   };
 }
 
-// ffmpeg's PSNR of the page's video against the capture's, frame by frame at the same times, in
-// the page's own pixel format: the capture's frames are converted with the range and matrix the
-// page's file declares (a file that declares them wrongly scores far below the bar).
-function psnr(pageFile, captureFile, range, matrix) {
-  const graph = `[0:v]format=yuv420p[a];[1:v]scale=out_range=${range}:` +
-                `out_color_matrix=${matrix},format=yuv420p[b];[a][b]psnr`;
-  const result = ffmpegReport(['-nostats', '-i', pageFile, '-i', captureFile, '-lavfi',
-                                      graph, '-f', 'null', '-']);
-  const line = result.match(/PSNR y:\S+ u:\S+ v:\S+ average:(\S+) min:(\S+)/);
+// ffmpeg's RGB PSNR of the page's video against the capture's lossless one, frame by frame at
+// the same times: the page's frames are decoded to RGB with the range and matrix its file
+// declares (a file that declares them wrongly scores far below the bar). Gives the mean of the
+// frames' PSNR (a frame equal to the capture's counted as 100 dB), the worst frame's, how many
+// are under the worst bar, and ffmpeg's figure from the mean squared error of all frames.
+function rgbPsnr(pageFile, captureFile, stream) {
+  const matrix = ['bt470bg', 'smpte170m'].includes(stream.color_space) ? 'bt601'
+                                                                       : stream.color_space;
+  const stats = path.join(work, 'psnr-stats.txt');
+  const graph = `[0:v]scale=in_range=${stream.color_range}:in_color_matrix=${matrix},` +
+                `format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr=stats_file=${stats}`;
+  const result = ffmpegReport(['-nostats', '-i', pageFile, '-i', captureFile, '-lavfi', graph,
+                               '-f', 'null', '-']);
+  const line = result.match(/PSNR r:\S+ g:\S+ b:\S+ average:(\S+)/);
   assert.ok(line, `ffmpeg gave no PSNR: ${result.slice(-400)}`);
-  return { average: Number(line[1]), min: Number(line[2]) };
+  const frames = fs.readFileSync(stats, 'utf8').trim().split('\n').map((row) => {
+    const value = row.match(/psnr_avg:(\S+)/)[1];
+    return value === 'inf' ? 100 : Number(value);
+  });
+  fs.rmSync(stats);
+  return {
+    mean: frames.reduce((sum, value) => sum + value, 0) / frames.length,
+    worst: Math.min(...frames),
+    under: frames.filter((value) => value < worstBar).length,
+    pooled: Number(line[1]),
+    frames: frames.length,
+  };
 }
 
 // The loudest sample of the file's sound track, in dB below full scale.
@@ -98,8 +121,8 @@ function ffmpegReport(args) {
 }
 
 // Clicks Download video and saves the file the page offers into `work`.
-async function downloadVideo(page, name) {
-  const offered = page.waitForEvent('download', { timeout: 180000 });
+async function downloadVideo(page, name, timeout = 180000) {
+  const offered = page.waitForEvent('download', { timeout });
   await page.click('#download-video');
   const download = await offered;
   const file = path.join(work, name);
@@ -112,9 +135,10 @@ async function downloadVideo(page, name) {
 function compareWithCapture(pageFile, captureFile) {
   const mine = probe(pageFile);
   const theirs = probe(captureFile);
-  assert.equal(mine.video.codec_name, 'vp8');
-  assert.equal(mine.video.width, 960);
-  assert.equal(mine.video.height, 720);
+  // VP8, or VP9 on a machine of few cores.
+  assert.ok(['vp8', 'vp9'].includes(mine.video.codec_name), mine.video.codec_name);
+  assert.equal(mine.video.width, 320 * scale);
+  assert.equal(mine.video.height, 240 * scale);
   assert.equal(mine.video.nb_read_frames, theirs.video.nb_read_frames, 'a different frame count');
   assert.ok(Math.abs(mine.duration - theirs.duration) <= 1 / fps,
             `lasts ${mine.duration} s, the capture ${theirs.duration} s`);
@@ -123,12 +147,13 @@ function compareWithCapture(pageFile, captureFile) {
   assert.equal(Number(mine.audio.sample_rate), 48000);
   assert.equal(mine.audio.channels, 2);
   assert.ok(loudest(pageFile) > -30, 'the sound track is silent');
-  const score = psnr(pageFile, captureFile, mine.video.color_range,
-                     mine.video.color_space === 'bt470bg' || mine.video.color_space === 'smpte170m'
-                         ? 'bt601' : mine.video.color_space);
-  assert.ok(score.average >= 35, `PSNR ${score.average} dB on average`);
-  assert.ok(score.min >= 30, `PSNR ${score.min} dB at the worst frame`);
-  return { mine, theirs, score };
+  const score = rgbPsnr(pageFile, captureFile, mine.video);
+  assert.equal(score.frames, Number(theirs.video.nb_read_frames));
+  const figures = `mean ${score.mean.toFixed(2)} dB, worst ${score.worst.toFixed(2)} dB, ` +
+                  `${score.under} frames under ${worstBar} dB, ffmpeg's ${score.pooled} dB`;
+  assert.ok(score.mean >= meanBar, `RGB PSNR: ${figures}`);
+  assert.ok(score.worst >= worstBar, `RGB PSNR: ${figures}`);
+  return { mine, theirs, score, figures };
 }
 
 async function noDownloadFor(page, milliseconds) {
@@ -142,7 +167,7 @@ async function noDownloadFor(page, milliseconds) {
 
 describe('Download video', () => {
   test('a short run ended by Escape gives a WebM as long as the capture\'s video, with its ' +
-       'music and its pictures', async () => {
+       'music and its pictures', async (t) => {
     const script = ['5 press n', '7 release n', '20 press 1', '35 release 1', '40 press c',
                     '41 release c', '60 press esc', ''].join('\n');
     const captured = await captureVideo('short', script);
@@ -155,7 +180,10 @@ describe('Download video', () => {
     assert.equal(video.state, 'done');
     assert.equal(video.format, 'webm');
     assert.equal(video.bytes, fs.statSync(file).size);
-    compareWithCapture(file, captured);
+    const { theirs, figures } = compareWithCapture(file, captured);
+    t.diagnostic(figures);
+    // The progress bar measured this run, not the whole show.
+    assert.equal(video.total, Number(theirs.video.nb_read_frames));
     // The controls are back as they were.
     assert.equal(await page.locator('#download-video').textContent(), 'Download video');
     assert.equal(await page.locator('#download-video').isEnabled(), true);
@@ -166,7 +194,7 @@ describe('Download video', () => {
   });
 
   test('a cancelled video offers nothing; then the whole show, still running, gives the ' +
-       'capture\'s whole video with its closing hold', async () => {
+       'capture\'s whole video with its closing hold', async (t) => {
     const captured = await captureVideo('whole', '# no keys\n');
     const { page, record } = await openPage();
     await page.click('#overlay');
@@ -183,10 +211,53 @@ describe('Download video', () => {
     assert.equal(await page.locator('a[download]').count(), 0);
 
     const { file } = await downloadVideo(page, 'whole.webm');
-    const { mine } = compareWithCapture(file, captured);
+    const { mine, figures } = compareWithCapture(file, captured);
     assert.equal(mine.video.nb_read_frames, String(1201 + 2 * fps));
+    assert.equal(await page.evaluate(() => window.demo.video.total), 1201 + 2 * fps);
+    t.diagnostic(figures);
     assert.deepEqual(record.errors, []);
     await page.close();
+  });
+
+  test('with every core busy, a run of the show\'s hardest frames gives the same pictures as ' +
+       'on an idle machine', async (t) => {
+    // Inversion switched every frame while N is held, the plasma, a called-up picture, 16 bits
+    // a pixel and the blur: the frames that lost most in the past.
+    const script = ['10 press n', '70 release n', '80 press p', '81 release p', '120 press 1',
+                    '140 release 1', '150 press c', '151 release c', '180 press s',
+                    '181 release s', '240 press esc', ''].join('\n');
+    const captured = await captureVideo('hardest', script);
+    const scores = {};
+    for (const load of ['idle', 'busy']) {
+      const { page, record } = await openPage(`?keys=${encodeURIComponent(script)}&fps=1000`);
+      await page.click('#overlay');
+      await waitForEnd(page, 30000);
+      // A spinning process a core, from the click to the file.
+      const spinners = [];
+      try {
+        if (load === 'busy') {
+          for (let i = 0; i < os.availableParallelism(); ++i) {
+            spinners.push(spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+          }
+        }
+        const { file } = await downloadVideo(page, `hardest-${load}.webm`, 600000);
+        const { score, figures } = compareWithCapture(file, captured);
+        t.diagnostic(`${load}: ${figures}`);
+        scores[load] = score;
+      } finally {
+        await Promise.all(spinners.map((child) => new Promise((resolve) => {
+          if (child.exitCode !== null || child.signalCode !== null) return resolve();
+          child.on('exit', resolve);
+          child.kill('SIGKILL');
+        })));
+      }
+      assert.deepEqual(record.errors, []);
+      await page.close();
+    }
+    for (const figure of ['mean', 'worst']) {
+      assert.ok(Math.abs(scores.busy[figure] - scores.idle[figure]) <= busyTolerance,
+                `${figure}: ${scores.busy[figure]} dB busy, ${scores.idle[figure]} dB idle`);
+    }
   });
 
   test('a video that fails offers nothing and says why', async () => {

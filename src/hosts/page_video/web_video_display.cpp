@@ -48,18 +48,52 @@ void to_ycbcr() {
     }
 }
 
+// One row of a plane enlarged `factor` times across: each sample as a run of `factor` bytes.
+// The factors the page uses store a run at once.
+void widen_row(const uint8_t* in, std::size_t count, std::size_t factor, uint8_t* out) {
+    switch (factor) {
+        case 1:
+            std::memcpy(out, in, count);
+            break;
+        case 2:
+            for (std::size_t x = 0; x < count; ++x, out += 2) {
+                const uint16_t run = static_cast<uint16_t>(in[x] * 0x0101u);
+                std::memcpy(out, &run, 2);
+            }
+            break;
+        case 4:
+            for (std::size_t x = 0; x < count; ++x, out += 4) {
+                const uint32_t run = in[x] * 0x01010101u;
+                std::memcpy(out, &run, 4);
+            }
+            break;
+        default:
+            for (std::size_t x = 0; x < count; ++x, out += factor) std::memset(out, in[x], factor);
+    }
+}
+
+// A plane of `width` x `height` samples enlarged `factor` times, nearest neighbour.
+uint8_t* enlarge_plane(const uint8_t* in, std::size_t width, std::size_t height, std::size_t factor,
+                       uint8_t* out) {
+    const std::size_t row_bytes = width * factor;
+    for (std::size_t y = 0; y < height; ++y, in += width) {
+        widen_row(in, width, factor, out);
+        for (std::size_t k = 1; k < factor; ++k) std::memcpy(out + row_bytes * k, out, row_bytes);
+        out += row_bytes * factor;
+    }
+    return out;
+}
+
 // The show's pixel under each column (or row) of the enlarged picture's chroma samples: the
 // left (top) and the right (bottom) one of the pair of pixels each sample covers.
 std::vector<uint16_t> chroma_x, chroma_y;
 
-// The enlarged picture: Y pixel for pixel; each chroma sample (2 x 2 pixels) the mean of the
-// show's pixels under those four.
-void enlarge() {
+// Chroma at an odd factor, where a sample's 2 x 2 pixels may straddle two show pixels each way:
+// the mean of the show's pixels under those four.
+void straddling_chroma(uint8_t* cb, uint8_t* cr) {
     const std::size_t s = scale;
-    const std::size_t width = kWidth * s;
-    const std::size_t height = kHeight * s;
-    const std::size_t chroma_width = width / 2;
-    const std::size_t chroma_height = height / 2;
+    const std::size_t chroma_width = kWidth * s / 2;
+    const std::size_t chroma_height = kHeight * s / 2;
     if (chroma_x.size() != chroma_width * 2 || chroma_y.size() != chroma_height * 2) {
         chroma_x.resize(chroma_width * 2);
         chroma_y.resize(chroma_height * 2);
@@ -68,17 +102,6 @@ void enlarge() {
         for (std::size_t i = 0; i < chroma_height * 2; ++i)
             chroma_y[i] = static_cast<uint16_t>(i / s);
     }
-    uint8_t* out = picture.data();
-    for (std::size_t y = 0; y < kHeight; ++y) {
-        const uint8_t* in = luma.data() + y * kWidth;
-        uint8_t* row = out;
-        for (std::size_t x = 0; x < kWidth; ++x)
-            for (std::size_t k = 0; k < s; ++k) *row++ = in[x];
-        for (std::size_t k = 1; k < s; ++k) std::memcpy(out + width * k, out, width);
-        out += width * s;
-    }
-    uint8_t* cb = out;
-    uint8_t* cr = cb + chroma_width * chroma_height;
     uint16_t column_b[kWidth], column_r[kWidth];  // the two rows under a chroma row, added
     for (std::size_t cy = 0; cy < chroma_height; ++cy) {
         const uint8_t* top_b = blue.data() + std::size_t{chroma_y[cy * 2]} * kWidth;
@@ -95,6 +118,21 @@ void enlarge() {
             *cb++ = static_cast<uint8_t>((2u + column_b[left] + column_b[right]) / 4);
             *cr++ = static_cast<uint8_t>((2u + column_r[left] + column_r[right]) / 4);
         }
+    }
+}
+
+// The enlarged picture: Y pixel for pixel. At an even factor each chroma sample (2 x 2 pixels)
+// lies inside one show pixel and is that pixel's own, so no colour bleeds across a pixel's edge;
+// at an odd one, the mean of what it covers.
+void enlarge() {
+    const std::size_t s = scale;
+    uint8_t* cb = enlarge_plane(luma.data(), kWidth, kHeight, s, picture.data());
+    uint8_t* cr = cb + (kWidth * s / 2) * (kHeight * s / 2);
+    if (s % 2 == 0) {
+        enlarge_plane(blue.data(), kWidth, kHeight, s / 2, cb);
+        enlarge_plane(red.data(), kWidth, kHeight, s / 2, cr);
+    } else {
+        straddling_chroma(cb, cr);
     }
 }
 
