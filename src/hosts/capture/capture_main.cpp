@@ -1,7 +1,5 @@
 // three-capture: the show on the headless frame sink, as fast as it draws, driven by a key script,
 // with its frames written out as raw RGB24, PNG files or a video, and its music as a WAV file.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,7 +13,9 @@
 #include "hosts/capture/progress.h"
 #include "kit/keys/key_script_file.h"
 #include "kit/openmpt/music_core.h"
+#include "os/file_system.h"
 #include "os/output_names.h"
+#include "os/process_start.h"
 #include "platform/files.h"
 
 namespace {
@@ -41,9 +41,7 @@ bool is_png_frame(const std::string& path, const char* png_dir) {
     while (6 + digits < name.size() && name[6 + digits] >= '0' && name[6 + digits] <= '9') ++digits;
     if (name.compare(0, 6, "frame_") != 0 || digits < 5 || name.substr(6 + digits) != ".png")
         return false;
-    struct stat a, b;
-    return stat(folder.c_str(), &a) == 0 && stat(png_dir, &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    return fs_same_file(folder.c_str(), png_dir);
 }
 
 void on_present(const MemoryFramebuffer& framebuffer) {
@@ -54,6 +52,7 @@ void on_present(const MemoryFramebuffer& framebuffer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    process_start(&argc, &argv);
     CaptureOptions options;
     switch (read_capture_options(argc, argv, &options)) {
         case CommandLine::done:

@@ -1,17 +1,15 @@
 // The PNG frames of a capture, written into a temporary folder and moved into place at the end.
 #include "hosts/capture/png_frames.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "kit/png/png_writer.h"
 #include "os/atomic_write.h"
+#include "os/file_system.h"
 
 namespace {
 
@@ -23,7 +21,7 @@ bool made_target = false;    // DIR was made by png_frames_open
 int failure = 0;             // errno of the first frame that could not be written
 // Frames whose file may exist in the temporary folder (the one being written included); read by
 // the signal handler.
-volatile sig_atomic_t frames_begun = 0;
+volatile std::sig_atomic_t frames_begun = 0;
 
 // "<folder>/frame_<index, at least 5 digits>.png" into out, with no library call a signal handler
 // may not make. False when it does not fit.
@@ -52,14 +50,14 @@ bool frame_path(char* out, std::size_t size, const char* folder, uint32_t index)
 void unlink_frames(const char* folder, uint32_t first, uint32_t last) {
     char path[kPathBytes];
     for (uint32_t i = first; i < last; ++i)
-        if (frame_path(path, sizeof path, folder, i)) unlink(path);
+        if (frame_path(path, sizeof path, folder, i)) fs_remove_file(path);
 }
 
 void close_folder(uint32_t moved) {
     unlink_frames(target, 0, moved);
     unlink_frames(temporary, moved, static_cast<uint32_t>(frames_begun));
-    rmdir(temporary);
-    if (made_target) rmdir(target);
+    fs_remove_folder(temporary);
+    if (made_target) fs_remove_folder(target);
     temporary[0] = '\0';
     frames_begun = 0;
     made_target = false;
@@ -82,23 +80,22 @@ bool png_frames_open(const char* dir, char* error, std::size_t error_size) {
         temporary[0] = '\0';
         return false;
     }
-    struct stat st;
-    if (stat(dir, &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
+    if (fs_exists(dir)) {
+        if (!fs_is_folder(dir)) {
             set_error(error, error_size, dir, ENOTDIR);
             temporary[0] = '\0';
             return false;
         }
-    } else if (errno != ENOENT || mkdir(dir, 0777) != 0) {
-        set_error(error, error_size, dir, errno);
+    } else if (const int code = fs_make_folder(dir); code != 0) {
+        set_error(error, error_size, dir, code);
         temporary[0] = '\0';
         return false;
     } else {
         made_target = true;
     }
-    if (mkdtemp(temporary) == nullptr) {
-        set_error(error, error_size, dir, errno);
-        if (made_target) rmdir(target);
+    if (const int code = fs_make_temporary_folder(temporary); code != 0) {
+        set_error(error, error_size, dir, code);
+        if (made_target) fs_remove_folder(target);
         made_target = false;
         temporary[0] = '\0';
         return false;
@@ -110,7 +107,7 @@ bool png_frames_write(const uint8_t* rgb, int32_t width, int32_t height) {
     if (temporary[0] == '\0' || failure != 0) return false;
     const uint32_t index = static_cast<uint32_t>(frames_begun);
     char path[kPathBytes];
-    frames_begun = static_cast<sig_atomic_t>(index + 1);
+    frames_begun = static_cast<std::sig_atomic_t>(index + 1);
     errno = 0;
     if (!frame_path(path, sizeof path, temporary, index)) {
         failure = ENAMETOOLONG;
@@ -136,8 +133,8 @@ bool png_frames_commit(char* error, std::size_t error_size) {
         if (!frame_path(from, sizeof from, temporary, moved) ||
             !frame_path(to, sizeof to, target, moved)) {
             code = ENAMETOOLONG;
-        } else if (std::rename(from, to) != 0) {
-            code = errno;
+        } else {
+            code = fs_rename_replacing(from, to);
         }
         if (code != 0) break;
     }
@@ -147,7 +144,7 @@ bool png_frames_commit(char* error, std::size_t error_size) {
         close_folder(moved);
         return false;
     }
-    rmdir(temporary);
+    fs_remove_folder(temporary);
     sync_files_under(target);  // the names; the frames are in place whether or not it succeeds
     temporary[0] = '\0';
     frames_begun = 0;
@@ -162,6 +159,6 @@ void png_frames_abandon() {
 void png_frames_discard_now() {
     if (temporary[0] == '\0') return;
     unlink_frames(temporary, 0, static_cast<uint32_t>(frames_begun));
-    rmdir(temporary);
-    if (made_target) rmdir(target);
+    fs_remove_folder(temporary);
+    if (made_target) fs_remove_folder(target);
 }

@@ -2,13 +2,12 @@
 // player's mixer. When no device opens, the kit falls back to its silent device; either way
 // nothing is printed.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "kit/openmpt/music_core.h"
+#include "os/file_system.h"
 
 namespace {
 
@@ -27,11 +26,12 @@ void quiet_alsa() {
     static bool done = false;
     if (done) return;
     done = true;
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    // Only where ALSA is (the object loads nowhere else).
+    void* alsa = SDL_LoadObject("libasound.so.2");
     if (alsa == nullptr) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
-    if (void* set = dlsym(alsa, "snd_lib_error_set_handler"))
+    if (void* set = SDL_LoadFunction(alsa, "snd_lib_error_set_handler"))
         reinterpret_cast<SetHandler>(set)(quiet_alsa_message);
     // Kept loaded, so the handler stays.
 }
@@ -42,8 +42,8 @@ void quiet_alsa() {
 // named in the environment, a session's runtime folder, or the system-wide daemon's socket.
 bool pulse_server_possible() {
     return std::getenv("XDG_RUNTIME_DIR") != nullptr || std::getenv("PULSE_SERVER") != nullptr ||
-           std::getenv("PULSE_RUNTIME_PATH") != nullptr || access("/run/pulse/native", F_OK) == 0 ||
-           access("/var/run/pulse/native", F_OK) == 0;
+           std::getenv("PULSE_RUNTIME_PATH") != nullptr || fs_exists("/run/pulse/native") ||
+           fs_exists("/var/run/pulse/native");
 }
 
 // Unless the user has named drivers, SDL's own order without PulseAudio when it cannot be

@@ -1,7 +1,5 @@
 // three: the show in a window, with the player's pause, steps, seeks, pace, record and replay.
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +12,9 @@
 #include "kit/keys/key_script_file.h"
 #include "kit/player/player.h"
 #include "os/data_folder.h"
+#include "os/file_system.h"
 #include "os/output_names.h"
+#include "os/process_start.h"
 #include "os/state_dir.h"
 #include "os/stop_signals.h"
 #include "platform/files.h"
@@ -70,15 +70,16 @@ bool parse_fps(const char* text, uint32_t* fps) {
 
 // Relative to the folder the program was started in, whatever folder the show runs in.
 std::string absolute(const char* path) {
-    if (path[0] == '/') return path;
-    char here[4096];
-    if (getcwd(here, sizeof here) == nullptr) return path;
-    return std::string(here) + "/" + path;
+    return fs_absolute(path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A program with a window has no console of its own on Windows: its texts go to the console
+    // it was started from, if any.
+    process_attach_console();
+    process_start(&argc, &argv);
     // A stop signal leaves no temporary (the record's, a screenshot's) and exits with 128 + its
     // number; installed before SDL starts, which then leaves these signals alone.
     stop_signals_remove_temporaries();
