@@ -183,6 +183,8 @@ case "$action" in
         # The install into a scratch prefix and the Debian package (built in build-deb).
         in_fresh_tmpdir check-install bash "$root/scripts/check-install.sh" "$build"
         in_fresh_tmpdir fuzz bash "$root/scripts/fuzz.sh" 30
+        # The Windows programs, cross-built and checked under Wine against these Linux ones.
+        in_fresh_tmpdir windows bash "$root/scripts/windows.sh" "$build"
         # The same show compiled to WebAssembly, in headless Chromium.
         in_fresh_tmpdir web bash "$root/web/test/run.sh"
         check_tmp_against "$tmp_before"

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
     uint64_t sound_bytes = 0, sound_hash = kOffset;
     bool sound_read = false;
     std::thread sound([&] {
-        const HANDLE pipe = CreateFileA(inputs[1].c_str(), GENERIC_READ, 0, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+        const HANDLE pipe =
+            CreateFileA(inputs[1].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (pipe == INVALID_HANDLE_VALUE) return;
         std::vector<uint8_t> buffer(1 << 16);
         DWORD n = 0;
