@@ -35,3 +35,19 @@ add_custom_command(
     COMMENT "Making ${THREE_ZIP_NAME}.zip"
     VERBATIM)
 add_custom_target(windows_zip DEPENDS ${THREE_ZIP})
+
+# three.exe's icon, packed from the icons made from the logo, and its version details.
+if(TARGET three AND TARGET datagen_data)
+    include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
+    set(THREE_ICO ${CMAKE_BINARY_DIR}/three.ico)
+    add_custom_command(
+        OUTPUT ${THREE_ICO}
+        COMMAND three-icon --ico ${THREE_ICO} ${THREE_ICON_FILES}
+        DEPENDS three-icon ${THREE_ICON_FILES}
+        COMMENT "Packing three.ico"
+        VERBATIM)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/windows.rc.in ${CMAKE_BINARY_DIR}/three.rc @ONLY)
+    set_source_files_properties(${CMAKE_BINARY_DIR}/three.rc PROPERTIES OBJECT_DEPENDS
+                                ${THREE_ICO})
+    target_sources(three PRIVATE ${CMAKE_BINARY_DIR}/three.rc)
+endif()

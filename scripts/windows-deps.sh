@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the libraries the Windows programs link (SDL2, zlib, libopenmpt) from Debian's own
-# source packages with the mingw-w64 compilers, static, into a prefix. A prefix already built from
+# Cross-builds the libraries the Windows programs link (SDL2, zlib, libopenmpt), and GoogleTest for
+# the tests run under Wine, from Debian's own source packages with the mingw-w64 compilers, static,
+# into a prefix. A prefix already built from
 # the same source versions by this same script is kept as it is.
 # usage: windows-deps.sh PREFIX [JOBS]
 set -euo pipefail
@@ -9,7 +10,7 @@ prefix=$(realpath -m "${1:?usage: windows-deps.sh PREFIX [JOBS]}")
 jobs=${2:-$(nproc)}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 host=x86_64-w64-mingw32
-sources=(libsdl2 zlib libopenmpt)
+sources=(libsdl2 zlib libopenmpt googletest)
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -80,7 +81,7 @@ cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=R
 
 # zlib: the static library alone (Debian's tarball lacks the resource file of the DLL).
 zlib_dir=$(find . -maxdepth 1 -type d -name 'zlib-*' | head -1)
-cmake -S "$zlib_dir" -B build-zlib "${cross[@]}" >/dev/null
+cmake -S "$zlib_dir" -B build-zlib "${cross[@]}" -Wno-deprecated >/dev/null
 cmake --build build-zlib -j"$jobs" --target zlibstatic >/dev/null
 install -D -m644 build-zlib/libzlibstatic.a "$prefix/lib/libz.a"
 install -D -m644 "$zlib_dir/zlib.h" build-zlib/zconf.h -t "$prefix/include"
@@ -110,6 +111,13 @@ mkdir -p build-openmpt
         >/dev/null 2>&1 || make -s install >/dev/null
 )
 echo "windows-deps.sh: libopenmpt built at $((SECONDS - start)) s" >&2
+
+# GoogleTest: its own library and main, no GoogleMock.
+gtest_dir=$(find . -maxdepth 1 -type d -name 'googletest-*' | head -1)
+cmake -S "$gtest_dir" -B build-gtest "${cross[@]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
+cmake --build build-gtest -j"$jobs" >/dev/null
+cmake --install build-gtest >/dev/null
+echo "windows-deps.sh: GoogleTest built at $((SECONDS - start)) s" >&2
 
 rm -rf "$prefix/src"
 printf '%s' "$stamp" > "$prefix/built-from"

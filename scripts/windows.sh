@@ -32,6 +32,10 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/three-windows.XXXXXX")
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's server keeps its socket's folder under the TMPDIR of the program that started it: one
+# server for the whole run, started here, persistent until the end, keeps it in our folder.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
 # Wine keeps its prefix's server running for a few seconds after the last program: it is told
 # to end (this prefix's only) before the folder goes.
 cleanup() {
@@ -54,10 +58,11 @@ step "libraries"
 bash "$root/scripts/windows-deps.sh" "$deps" "$jobs"
 
 step "programs and zip"
+wineserver -p
 wineboot -i >/dev/null 2>&1 || true
 cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DTHREE_WINDOWS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=Release -DTHREE_WERROR=ON \
-    -DTHREE_WITH_TESTS=OFF -DTHREE_WITH_BENCHMARKS=OFF >/dev/null
+    -DTHREE_WITH_TESTS=OFF -DTHREE_WITH_BENCHMARKS=OFF -DTHREE_WINDOWS_TESTS=ON >/dev/null
 cmake --build "$win" -j"$jobs" >/dev/null
 cmake --build "$win" --target windows_zip >/dev/null
 zip=$(ls "$win"/three-*-windows-x64.zip)
@@ -163,11 +168,20 @@ ok = runs(frames) == runs(digests) and int(sound[1]) == len(wav) and sound[2] ==
 sys.exit(0 if ok else 1)
 EOF
 
+step "the player's whole-show tests"
+mkdir player && cd player
+TMPDIR="$work/run/player" wine "$win/player_show_tests.exe" > player.out 2>&1 ||
+    fail "player_show_tests.exe: exit status $? ($(grep -m3 -E 'FAILED|Failure' player.out | tr '\n' ' '))"
+grep -q '^\[  PASSED  \]' player.out || fail "player_show_tests.exe: not every test passed"
+[ -z "$(ls -A | grep -v '^player.out$')" ] || fail "player_show_tests.exe left: $(ls -A)"
+cd ..
+
 step "the window program under Xvfb, its sound through SDL's disk driver"
 # Wine's desktop process, started by the programs above without a display, would stay and
 # give the window none: the prefix's server ends first, and starts again on the virtual display.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
+wineserver -p
 status=0
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw timeout 300 \
     xvfb-run -a -s "-screen 0 1024x768x24" wine "$app/three.exe" > window.out 2> window.err ||
@@ -190,6 +204,9 @@ print("windows.sh: the window's sound: %.3f of the capture's length, %.3f of its
       (length, level), file=sys.stderr)
 sys.exit(0 if 0.9 <= length <= 1.15 and 0.85 <= level <= 1.15 else 1)
 EOF
+
+x86_64-w64-mingw32-objdump -h "$app/three.exe" | grep -q '\.rsrc' ||
+    fail "three.exe: no resources (its icon and version)"
 
 step "sizes"
 for f in "$app"/*.exe "$zip"; do
