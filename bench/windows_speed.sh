@@ -14,7 +14,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/three-windows-speed.XXXXXX")
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's server keeps its socket's folder under its TMPDIR: ours, removed at the end.
 export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
+mkdir -p "$TMPDIR" "$WINEPREFIX"
 trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 wineserver -p
 wineboot -i >/dev/null 2>&1 || true

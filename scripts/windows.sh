@@ -35,7 +35,7 @@ export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's server keeps its socket's folder under the TMPDIR of the program that started it: one
 # server for the whole run, started here, persistent until the end, keeps it in our folder.
 export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
+mkdir -p "$TMPDIR" "$WINEPREFIX"
 # Wine keeps its prefix's server running for a few seconds after the last program: it is told
 # to end (this prefix's only) before the folder goes.
 cleanup() {
@@ -169,12 +169,13 @@ sys.exit(0 if ok else 1)
 EOF
 
 step "the player's whole-show tests"
-mkdir player && cd player
-TMPDIR="$work/run/player" wine "$win/player_show_tests.exe" > player.out 2>&1 ||
+# In Wine's own TMPDIR (a client with another would start a server of its own there): what the
+# tests make there must be gone afterwards.
+before=$(ls -A "$TMPDIR")
+wine "$win/player_show_tests.exe" > player.out 2>&1 ||
     fail "player_show_tests.exe: exit status $? ($(grep -m3 -E 'FAILED|Failure' player.out | tr '\n' ' '))"
 grep -q '^\[  PASSED  \]' player.out || fail "player_show_tests.exe: not every test passed"
-[ -z "$(ls -A | grep -v '^player.out$')" ] || fail "player_show_tests.exe left: $(ls -A)"
-cd ..
+[ "$(ls -A "$TMPDIR")" = "$before" ] || fail "player_show_tests.exe left: $(ls -A "$TMPDIR")"
 
 step "the window program under Xvfb, its sound through SDL's disk driver"
 # Wine's desktop process, started by the programs above without a display, would stay and
