@@ -18,7 +18,7 @@
 #include "hosts/capture/video_encoder.h"
 #include "kit/openmpt/music_core.h"
 #include "os/atomic_write.h"
-#include "os/output_names.h"
+#include "kit/names/output_names.h"
 #include "os/write_all.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "kit/keys/key_script_file.h"
 #include "kit/player/player.h"
 #include "os/data_folder.h"
-#include "os/output_names.h"
+#include "kit/names/output_names.h"
 #include "os/state_dir.h"
 #include "os/stop_signals.h"
 #include "platform/files.h"

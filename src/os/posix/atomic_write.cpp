@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "os/output_names.h"
+#include "os/file_identity.h"
 #include "os/posix/signal_set.h"
 #include "os/stop_signals.h"
 
@@ -126,7 +126,7 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
     Entry& entry = entries[slot];
     // Through a symbolic link the file it points to is written, beside it: the link stays.
     char followed[kAtomicWritePathBytes];
-    if (!output_follow_links(path, followed, sizeof followed)) {
+    if (!file_follow_links(path, followed, sizeof followed)) {
         if (errno != ELOOP) errno = ENAMETOOLONG;
         return false;
     }
