@@ -32,7 +32,8 @@ bool file_follow_links(const char* path, char* out, std::size_t size);
 // What `path` is, links followed; its identity in `identity` unless it is missing.
 FileType file_look(const char* path, FileIdentity* identity);
 
-// Whether this process may write the existing file `path` (its mode and owner allow it).
+// Whether this process may write the existing file `path` (its mode, owner and flags allow it);
+// errno says why not.
 bool file_writable(const char* path);
 
 // The existing folder `path` as a whole name from the root, links resolved. False when it fails.

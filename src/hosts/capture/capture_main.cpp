@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         {"--audio", options.audio != nullptr ? options.audio : ""},
     };
     if (options.raw != nullptr && std::string(options.raw) == "-")
-        add_standard_output("--raw -, standard output,", &names);
+        add_standard_output("standard output (--raw -)", &names);
     add_show_files(options.data != nullptr ? options.data : data_dir, &names);
     char clash[8960];
     if (!names_are_distinct(names, clash, sizeof clash)) return refuse(clash);

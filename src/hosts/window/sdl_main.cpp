@@ -12,9 +12,9 @@
 
 #include "hosts/window/sdl_host.h"
 #include "kit/keys/key_script_file.h"
+#include "kit/names/output_names.h"
 #include "kit/player/player.h"
 #include "os/data_folder.h"
-#include "kit/names/output_names.h"
 #include "os/state_dir.h"
 #include "os/stop_signals.h"
 #include "platform/files.h"
@@ -168,17 +168,17 @@ int main(int argc, char** argv) {
     }
 
     // The record may not be the key script, nor one of the show's own files (its DATA, its log
-    // where it runs now), and must be a file, a new name, a device or a pipe.
-    if (!options.record.empty()) {
-        std::vector<NamedFile> names = {
-            {"--keys", options.keys != nullptr ? absolute(options.keys) : ""},
-            {"--record", options.record},
-        };
-        add_show_files(data_used.c_str(), &names);
-        if (!names_are_distinct(names, why, sizeof why)) return usage_error(why);
-        if (output_kind(options.record.c_str(), why, sizeof why) == OutputKind::refused)
-            return usage_error(why);
-    }
+    // where it runs now), and must be a file, a new name, a device or a pipe; the log may not be
+    // one of the others either.
+    std::vector<NamedFile> names = {
+        {"--keys", options.keys != nullptr ? absolute(options.keys) : ""},
+        {"--record", options.record},
+    };
+    add_show_files(data_used.c_str(), &names);
+    if (!names_are_distinct(names, why, sizeof why)) return usage_error(why);
+    if (!options.record.empty() &&
+        output_kind(options.record.c_str(), why, sizeof why) == OutputKind::refused)
+        return usage_error(why);
 
     sdl_register_player();
     PlayerSettings settings{};

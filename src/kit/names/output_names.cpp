@@ -11,8 +11,9 @@
 
 namespace {
 
-// What the show's own files are given by.
-constexpr const char* kShowsPrefix = "the show's ";
+// What the show's own files are given by: its inputs, and its log, which it writes.
+constexpr const char* kShowsFile = "the show's file";
+constexpr const char* kShowsLog = "the show's log";
 // How deep the show's DATA folder is looked through.
 constexpr int kDataDepth = 4;
 constexpr std::size_t kNameBytes = 4096;
@@ -22,8 +23,8 @@ std::string shown(const NamedFile& n, const std::string& path) {
     return n.role == NameRole::standard_output ? n.what : n.what + " '" + path + "'";
 }
 
-bool is_the_shows(const NamedFile& n) {
-    return n.what.rfind(kShowsPrefix, 0) == 0;
+bool is_the_shows_input(const NamedFile& n) {
+    return n.what == kShowsFile;
 }
 
 // Letters as a file system that ignores case compares them. Only ASCII is folded: a name that
@@ -156,7 +157,7 @@ struct FrameEntries {
     std::vector<std::string>* paths;
 };
 
-void add_files_below(const std::string& folder, const std::string& shown, int depth,
+void add_files_below(const std::string& folder, const std::string& named, int depth,
                      std::vector<NamedFile>* names) {
     struct Below {
         std::vector<std::string> entries;
@@ -172,9 +173,9 @@ void add_files_below(const std::string& folder, const std::string& shown, int de
         const std::string path = folder + "/" + entry;
         FileIdentity identity{0, 0};
         const FileType type = file_look(path.c_str(), &identity);
-        if (type == FileType::regular) names->push_back({"the show's file", shown + "/" + entry});
+        if (type == FileType::regular) names->push_back({kShowsFile, named + "/" + entry});
         if (type == FileType::folder && depth > 0)
-            add_files_below(path, shown + "/" + entry, depth - 1, names);
+            add_files_below(path, named + "/" + entry, depth - 1, names);
     }
 }
 
@@ -186,8 +187,10 @@ OutputKind output_kind(const char* path, char* error, std::size_t error_size) {
         case FileType::missing:
             return OutputKind::file;
         case FileType::regular:
+            errno = 0;
             if (file_writable(path)) return OutputKind::file;
-            std::snprintf(error, error_size, "cannot write '%s': %s", path, std::strerror(EACCES));
+            std::snprintf(error, error_size, "cannot write '%s': %s", path,
+                          std::strerror(errno != 0 ? errno : EACCES));
             return OutputKind::refused;
         case FileType::stream:
             return OutputKind::stream;
@@ -212,7 +215,7 @@ void add_show_files(const char* data_dir, std::vector<NamedFile>* names) {
     if (files_data_folder(data_dir, data, sizeof data))
         add_files_below(data, data, kDataDepth, names);
     char log[kNameBytes];
-    if (files_map_name("Error.log", log, sizeof log)) names->push_back({"the show's log", log});
+    if (files_map_name("Error.log", log, sizeof log)) names->push_back({kShowsLog, log});
 }
 
 void add_standard_output(const char* what, std::vector<NamedFile>* names) {
@@ -256,8 +259,9 @@ bool names_are_distinct(const std::vector<NamedFile>& given, char* error, std::s
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         for (std::size_t j = i + 1; j < names.size(); ++j) {
-            // The show's files may share a file among themselves; only a name given meets them.
-            if (origin[i] == origin[j] || (is_the_shows(names[i]) && is_the_shows(names[j])))
+            // The show's inputs may share a file among themselves: only an output meets them.
+            if (origin[i] == origin[j] ||
+                (is_the_shows_input(names[i]) && is_the_shows_input(names[j])))
                 continue;
             const NamedFile& a = names[origin[i]];
             const NamedFile& b = names[origin[j]];

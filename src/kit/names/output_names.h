@@ -23,7 +23,7 @@ enum class OutputKind : uint8_t {
 };
 
 // What `path` is, by the rule above. "cannot write 'PATH': Is a directory", "...: not a regular
-// file" or "...: Permission denied" when refused.
+// file" or, for a file this user may not write, "...: Permission denied" when refused.
 OutputKind output_kind(const char* path, char* error, std::size_t error_size);
 
 enum class NameRole : uint8_t {
