@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/capture_run.h"
+#include "support/fat_disk.h"
 #include "support/png_reader.h"
 #include "support/show_texts.h"
 #include "support/small_disk.h"
@@ -650,6 +651,56 @@ TEST(CaptureOutputs, AnOutputIsNeverAnotherOutputOrAnInput) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(tree(dir.path()) == before) << "something was made or changed";
+    }
+}
+
+// On a disk whose names ignore case (FAT, as Windows has it), names that differ only in case are
+// one file: existing ones, new ones, the show's DATA and log, and the frames of --png. Names that
+// differ otherwise are still two, and the frames go in where the disk has no hard links.
+TEST(CaptureOutputs, NamesThatDifferInCaseAreOneFileWhereTheDiskIgnoresCase) {
+    struct Case {
+        const char* extra;
+        const char* message;  // after "three-capture: "; "" for a run that must succeed
+        const char* setup = "";
+    };
+    const Case cases[] = {
+        {"--raw X.raw --audio x.raw", "--raw 'X.raw' and --audio 'x.raw' are one file"},
+        {"--keys k.txt --raw K.TXT", "--keys 'k.txt' and --raw 'K.TXT' are one file"},
+        {"--raw data/pic/logo.bmp",
+         "--raw 'data/pic/logo.bmp' and the show's file './DATA/PIC/LOGO.BMP' are one file"},
+        {"--raw error.log", "--raw 'error.log' and the show's log 'Error.log' are one file"},
+        {"--png P --audio p/Frame_00001.PNG",
+         "--audio 'p/Frame_00001.PNG' is a frame that --png 'P' writes"},
+        {"--png p --raw P", "--raw 'P' and --png 'p' are one file"},
+        {"--png P --keys p/FRAME_00002.PNG",
+         "--keys 'p/FRAME_00002.PNG' is a frame that --png 'P' writes",
+         "mkdir p && cp k.txt p/frame_00002.png &&"},
+        {"--keys k.txt --raw x.raw --audio y.raw --png frames", "",
+         "mkdir frames && echo earlier > frames/frame_00000.png &&"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const TempDir dir(false);
+        FatDisk disk(dir.file("fat"), dir.file("fat.img"));
+        if (!disk.made()) GTEST_SKIP() << "no FAT disk to mount (needs root, FUSE and fusefat)";
+        const std::string fat = dir.file("fat");
+        const std::string setup = "cd '" + fat +
+                                  "' && cp -r '" THREE_DATA_DIR
+                                  "' DATA && echo '30 press esc' > k.txt && " +
+                                  std::string(c.setup) + " true";
+        ASSERT_EQ(std::system(setup.c_str()), 0);
+        const auto before = tree(fat);
+        const CaptureRun run = run_capture_in(fat, "", false, "", c.extra);
+        if (c.message[0] == '\0') {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(entries(fat + "/frames").size(), 31u);
+            EXPECT_TRUE(is_png(fat + "/frames/frame_00000.png"));
+            EXPECT_EQ(std::filesystem::file_size(fat + "/x.raw"), 31 * kFrameBytes);
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err, std::string("three-capture: ") + c.message + "\n");
+        EXPECT_TRUE(tree(fat) == before) << "something was made or changed";
     }
 }
 
