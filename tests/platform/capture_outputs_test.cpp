@@ -3,6 +3,7 @@
 // run, the frames alone on standard output, and what is left when an output cannot be written, a
 // write fails halfway, a signal comes or the frames' reader goes away: nothing under any
 // requested name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -818,6 +819,28 @@ TEST(CaptureOutputs, ASignalLeavesNothingButTheLog) {
         EXPECT_EQ(read_text_file(dir.file("frames.rgb")), "kept");
         EXPECT_EQ(read_text_file(dir.file("Error.log")), kLogBanner) << "the log as written";
     }
+}
+
+// A stop signal before the show, while the key script is still being read (from a named pipe
+// whose writer has opened it and not written yet), ends the capture as any stop does: 128 + the
+// signal's number, the one line, nothing made.
+TEST(CaptureOutputs, AStopSignalBeforeTheShowExitsAsAnyStopDoes) {
+    const TempDir dir(false), side(false);
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir.file("DATA"));
+    ASSERT_EQ(mkfifo(dir.file("keys").c_str(), 0600), 0);
+    const std::set<std::string> before = entries(dir.path());
+    const pid_t pid = start_capture_in(dir.path(), {"--keys", "keys", "--raw", "frames.rgb"},
+                                       side.file("out.txt"), side.file("err.txt"));
+    ASSERT_GT(pid, 0);
+    // Opens once the capture has the pipe open for reading.
+    const int writer = open(dir.file("keys").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const int status = wait_capture(pid);
+    close(writer);
+    EXPECT_EQ(status, 128 + SIGTERM) << "1000 + n: ended by signal n's default action";
+    EXPECT_EQ(read_text_file(side.file("err.txt")), "three-capture: interrupted\n");
+    EXPECT_EQ(entries(dir.path()), before);
 }
 
 // A reader of --raw - that goes away ends the capture at once, quietly, with the cleanup of a

@@ -34,6 +34,15 @@ void on_present(const MemoryFramebuffer& framebuffer) {
     progress_frame(++frames_seen);
 }
 
+// The stop signals' handlers, installed before anything else runs (the executable's
+// pre-initialisers come before the libraries' start-up code), so that a stop at any moment after
+// the program is loaded exits with 128 + its number; with nothing made yet, nothing is removed.
+void install_stop_signals(int, char**, char**) {
+    capture_signals_install();
+}
+__attribute__((section(".preinit_array"),
+               used)) void (*const early_stop_signals)(int, char**, char**) = install_stop_signals;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +86,6 @@ int main(int argc, char** argv) {
 
     // Every output is made before the show starts, so that a bad one costs nothing; from here on
     // a signal removes whatever the capture made.
-    capture_signals_install();
     capture_signals_hold();
     char error[4352];
     const bool opened = outputs_open(options, error, sizeof error);

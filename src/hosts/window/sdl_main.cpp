@@ -76,12 +76,19 @@ std::string absolute(const char* path) {
     return std::string(here) + "/" + path;
 }
 
+// A stop signal leaves no temporary (the record's, a screenshot's) and exits with 128 + its
+// number: installed before anything else runs, the libraries' start-up code included (the
+// executable's pre-initialisers run first), and so before SDL starts, which then leaves these
+// signals alone.
+void install_stop_signals(int, char**, char**) {
+    stop_signals_remove_temporaries();
+}
+__attribute__((section(".preinit_array"),
+               used)) void (*const early_stop_signals)(int, char**, char**) = install_stop_signals;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A stop signal leaves no temporary (the record's, a screenshot's) and exits with 128 + its
-    // number; installed before SDL starts, which then leaves these signals alone.
-    stop_signals_remove_temporaries();
     Options options;
     enum { kFps = 1, kKeys, kRecord, kTaps, kData, kDesktop, kHelp, kVersion };
     const option long_options[] = {
