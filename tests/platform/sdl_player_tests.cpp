@@ -816,7 +816,10 @@ TEST(WindowCommandLine, TheRecordAndTheLogAreNamesLikeAnyOther) {
         EXPECT_FALSE(std::filesystem::exists(here + "/Error.log")) << "the show started";
     }
 
+    // Into a DATA of its own: a log written through the link would replace the picture.
     std::filesystem::remove(here + "/Error.log");
+    std::filesystem::remove(here + "/DATA");
+    ASSERT_EQ(std::system(("cp -r '" THREE_DATA_DIR "' '" + here + "/DATA'").c_str()), 0);
     std::filesystem::create_symlink("DATA/PIC/LOGO.BMP", here + "/Error.log");
     EXPECT_EQ(run(here, "--keys keys.txt", &err), 2);
     EXPECT_EQ(err.rfind("three: the show's file '", 0), 0u) << err;
