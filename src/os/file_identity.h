@@ -25,27 +25,24 @@ enum class FileType : uint8_t {
 // Whether `c` separates the parts of a name.
 bool file_name_separator(char c);
 
-// The name a write to `path` lands on: symbolic links at its end followed, also to a name not
-// made yet. False when it does not fit in `size` or the links go round (errno ELOOP).
+// The name a write to `path` lands on, links at its end followed; false if too long or looping.
 bool file_follow_links(const char* path, char* out, std::size_t size);
 
 // What `path` is, links followed; its identity in `identity` unless it is missing.
 FileType file_look(const char* path, FileIdentity* identity);
 
-// Whether this process may write the existing file `path` (its mode, owner and flags allow it);
-// errno says why not.
+// Whether this process may write the existing file `path`; errno says why not.
 bool file_writable(const char* path);
 
-// The existing folder `path` as a whole name from the root, links resolved. False when it fails.
+// The existing folder `path` as a whole name from the root, links resolved; false if it fails.
 bool folder_real_path(const char* path, char* out, std::size_t size);
 
-// Whether the file system of the existing folder `path` takes names that differ only in case for
-// one, probed there. False when it cannot tell.
+// Whether names in the existing folder `path` that differ only in case are one (false: unknown).
 bool folder_ignores_case(const char* path);
 
-// Calls `each` with every name in the folder `path` but "." and "..". False when it cannot read it.
+// Calls `each` with every name in the folder `path` but "." and ".."; false if unreadable.
 bool folder_each_entry(const char* path, void (*each)(const char* name, void* context),
                        void* context);
 
-// Whether standard output is a regular file, with its identity in `identity` when it is.
+// Whether standard output is a regular file, and then its identity.
 bool standard_output_file(FileIdentity* identity);

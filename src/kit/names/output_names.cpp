@@ -83,17 +83,22 @@ std::string joined(const std::vector<std::string>& parts, std::size_t count, boo
     return name.empty() ? "." : name;
 }
 
-// The real name of an existing folder with its parts folded where their folders ignore case.
+// The real name of an existing folder with its parts folded where the folder above each (its real
+// name up to that part) ignores case.
 std::string folded_real(const std::string& folder, CaseRules* rules) {
-    char real[kNameBytes];
-    if (!folder_real_path(folder.c_str(), real, sizeof real)) return "";
-    bool from_root = false;
-    const std::vector<std::string> parts = parts_of(real, &from_root);
+    char name[kNameBytes];
+    if (!folder_real_path(folder.c_str(), name, sizeof name)) return "";
+    const std::string real = name;
     std::string where;
-    std::string above = from_root ? "/" : ".";
-    for (const std::string& part : parts) {
-        where += "/" + (rules->ignores_case(above) ? folded(part) : part);
-        above = (above == "/" ? "" : above) + "/" + part;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= real.size(); ++i) {
+        if (i < real.size() && !file_name_separator(real[i])) continue;
+        if (i > start) {
+            const std::string part = real.substr(start, i - start);
+            const bool fold = start > 0 && rules->ignores_case(real.substr(0, start));
+            where += "/" + (fold ? folded(part) : part);
+        }
+        start = i + 1;
     }
     return where.empty() ? "/" : where;
 }
