@@ -17,6 +17,13 @@ int fs_remove_folder(const char* path);
 // Gives `from` the name `to`, replacing a file there.
 int fs_rename_replacing(const char* from, const char* to);
 
+// Gives the existing file `existing` the second name `name` (a hard link); EEXIST when taken.
+int fs_link(const char* existing, const char* name);
+
+// Copies `from` into a new file named `pattern` with its last six characters ("XXXXXX")
+// replaced, on the disk when it returns; `pattern` is "" when no file was made.
+int fs_copy_to_new(const char* from, char* pattern);
+
 // Whether the name exists; whether it is a folder.
 bool fs_exists(const char* path);
 bool fs_is_folder(const char* path);

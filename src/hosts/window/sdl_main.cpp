@@ -10,10 +10,10 @@
 
 #include "hosts/window/sdl_host.h"
 #include "kit/keys/key_script_file.h"
+#include "kit/names/output_names.h"
 #include "kit/player/player.h"
 #include "os/data_folder.h"
 #include "os/file_system.h"
-#include "os/output_names.h"
 #include "os/process_start.h"
 #include "os/state_dir.h"
 #include "os/stop_signals.h"
@@ -73,6 +73,16 @@ std::string absolute(const char* path) {
     return fs_absolute(path);
 }
 
+// A stop signal leaves no temporary (the record's, a screenshot's) and exits with 128 + its
+// number: installed before anything else runs, the libraries' start-up code included (the
+// executable's pre-initialisers run first), and so before SDL starts, which then leaves these
+// signals alone.
+void install_stop_signals(int, char**, char**) {
+    stop_signals_remove_temporaries();
+}
+__attribute__((section(".preinit_array"),
+               used)) void (*const early_stop_signals)(int, char**, char**) = install_stop_signals;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,9 +90,6 @@ int main(int argc, char** argv) {
     // it was started from, if any.
     process_attach_console();
     process_start(&argc, &argv);
-    // A stop signal leaves no temporary (the record's, a screenshot's) and exits with 128 + its
-    // number; installed before SDL starts, which then leaves these signals alone.
-    stop_signals_remove_temporaries();
     Options options;
     enum { kFps = 1, kKeys, kRecord, kTaps, kData, kDesktop, kHelp, kVersion };
     const option long_options[] = {
@@ -169,17 +176,17 @@ int main(int argc, char** argv) {
     }
 
     // The record may not be the key script, nor one of the show's own files (its DATA, its log
-    // where it runs now), and must be a file, a new name, a device or a pipe.
-    if (!options.record.empty()) {
-        std::vector<NamedFile> names = {
-            {"--keys", options.keys != nullptr ? absolute(options.keys) : ""},
-            {"--record", options.record},
-        };
-        add_show_files(data_used.c_str(), &names);
-        if (!names_are_distinct(names, why, sizeof why)) return usage_error(why);
-        if (output_kind(options.record.c_str(), why, sizeof why) == OutputKind::refused)
-            return usage_error(why);
-    }
+    // where it runs now), and must be a file, a new name, a device or a pipe; the log may not be
+    // one of the others either.
+    std::vector<NamedFile> names = {
+        {"--keys", options.keys != nullptr ? absolute(options.keys) : ""},
+        {"--record", options.record},
+    };
+    add_show_files(data_used.c_str(), &names);
+    if (!names_are_distinct(names, why, sizeof why)) return usage_error(why);
+    if (!options.record.empty() &&
+        output_kind(options.record.c_str(), why, sizeof why) == OutputKind::refused)
+        return usage_error(why);
 
     sdl_register_player();
     PlayerSettings settings{};

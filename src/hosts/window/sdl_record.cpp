@@ -1,16 +1,16 @@
 // --record: the player's record written out whole, through the atomic writer, so that the file
 // always holds a complete key script: at the start, at most once a second while it changes, and
 // at the end. A kill loses at most the last second. A device or a named pipe (by the rule of
-// posix/output_names.h) is opened at the start and given the whole record once, at the end.
+// kit/names/output_names.h) is opened at the start and given the whole record once, at the end.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "hosts/window/sdl_host.h"
+#include "kit/names/output_names.h"
 #include "kit/player/player.h"
 #include "os/atomic_write.h"
-#include "os/output_names.h"
 #include "os/std_streams.h"
 
 namespace {

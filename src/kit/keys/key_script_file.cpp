@@ -21,29 +21,31 @@ bool cannot_read(const char* path, const char* reason, std::string* why) {
 }  // namespace
 
 bool read_key_script_file(const char* path, std::vector<KeyEvent>* events, std::string* why) {
-    // A folder or a socket is refused, a file over the limit too; a pipe or a device is read to
-    // its end.
+    // Looked at first, without waiting for a pipe's writer: a folder or a socket is refused, a
+    // file over the limit too; a pipe or a device is then read to its end, through the same
+    // handle.
+    InputFile input;
+    if (!input_open(path, &input)) return cannot_read(path, std::strerror(errno), why);
+    const char* refused = nullptr;
     char too_large[64];
     std::snprintf(too_large, sizeof too_large, "larger than the %zu MiB limit", kLimitMiB);
-    std::FILE* f = nullptr;
-    switch (input_file_open(path, kLimit, &f)) {
-        case InputFile::opened:
-            break;
-        case InputFile::failed:
-            return cannot_read(path, std::strerror(errno), why);
-        case InputFile::folder:
-            return cannot_read(path, std::strerror(EISDIR), why);
-        case InputFile::not_regular:
-            return cannot_read(path, "not a regular file", why);
-        case InputFile::too_large:
-            return cannot_read(path, too_large, why);
+    if (input.type == InputType::folder)
+        refused = std::strerror(EISDIR);
+    else if (input.type == InputType::other)
+        refused = "not a regular file";
+    else if (input.type == InputType::regular && input.size > kLimit)
+        refused = too_large;
+    if (refused == nullptr && input.type != InputType::regular && !input_wait_as_it_comes(&input))
+        refused = std::strerror(errno);
+    if (refused != nullptr) {
+        input_close(&input);
+        return cannot_read(path, refused, why);
     }
-    if (f == nullptr) return cannot_read(path, std::strerror(errno), why);
     errno = 0;
-    const WholeFile text = read_whole_file(f, kLimit);
+    const WholeFile text = read_whole_file(input.file, kLimit);
     const int code = errno;
-    const bool read_failed = std::ferror(f) != 0;
-    std::fclose(f);
+    const bool read_failed = std::ferror(input.file) != 0;
+    input_close(&input);
     if (text.bytes == nullptr) {
         if (read_failed) return cannot_read(path, std::strerror(code != 0 ? code : EIO), why);
         return cannot_read(path, code == ENOMEM ? std::strerror(ENOMEM) : too_large, why);

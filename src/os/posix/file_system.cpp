@@ -1,6 +1,7 @@
 #include "os/file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,31 @@ int fs_remove_folder(const char* path) {
 
 int fs_rename_replacing(const char* from, const char* to) {
     return result(std::rename(from, to) == 0);
+}
+
+int fs_link(const char* existing, const char* name) {
+    return result(link(existing, name) == 0);
+}
+
+int fs_copy_to_new(const char* from, char* pattern) {
+    const int to = mkstemp(pattern);
+    if (to < 0) {
+        pattern[0] = '\0';
+        return errno;
+    }
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    int code = in < 0 ? errno : 0;
+    char buffer[65536];
+    while (code == 0) {
+        const ssize_t got = read(in, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 || write(to, buffer, static_cast<std::size_t>(got)) != got)
+            code = errno != 0 ? errno : EIO;
+    }
+    if (code == 0 && fsync(to) != 0 && errno != EINVAL) code = errno;
+    if (in >= 0) close(in);
+    if (close(to) != 0 && code == 0) code = errno;
+    return code;
 }
 
 bool fs_exists(const char* path) {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "os/output_names.h"
+#include "os/file_identity.h"
 #include "os/win32/wide.h"
 
 namespace {
@@ -115,7 +115,7 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
     }
     Entry& entry = entries[slot];
     char followed[kAtomicWritePathBytes];
-    if (!output_follow_links(path, followed, sizeof followed)) {
+    if (!file_follow_links(path, followed, sizeof followed)) {
         if (errno != ELOOP) errno = ENAMETOOLONG;
         return false;
     }
@@ -203,6 +203,10 @@ bool atomic_write_commit_new(AtomicWrite* write, const char* name) {
     release(write, true);
     errno = code;
     return code == 0;
+}
+
+void atomic_write_take_permissions(const char*, const char*) {
+    // A Windows file takes its folder's permissions when it is made, as the one it replaces did.
 }
 
 void atomic_write_abandon(AtomicWrite* write) {

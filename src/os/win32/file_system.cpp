@@ -50,6 +50,36 @@ int fs_rename_replacing(const char* from, const char* to) {
     return result(MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING));
 }
 
+int fs_link(const char* existing, const char* name) {
+    return result(CreateHardLinkW(wide(name).c_str(), wide(existing).c_str(), nullptr));
+}
+
+int fs_copy_to_new(const char* from, char* pattern) {
+    const std::size_t length = std::strlen(pattern);
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t counter = 0;
+    int code = EEXIST;
+    for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
+        uint64_t seed = GetTickCount64() * 7919u + GetCurrentProcessId() * 104729u + counter++;
+        for (std::size_t i = length - 6; i < length; ++i) {
+            pattern[i] = kLetters[seed % 36];
+            seed /= 36;
+        }
+        // Fails on a name that is there, so that nothing is replaced.
+        code = result(CopyFileW(wide(from).c_str(), wide(pattern).c_str(), TRUE));
+    }
+    if (code != 0) {
+        pattern[0] = '\0';
+        return code;
+    }
+    const HANDLE h = CreateFileW(wide(pattern).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    code = result(FlushFileBuffers(h));
+    CloseHandle(h);
+    return code;
+}
+
 bool fs_exists(const char* path) {
     return attributes(path) != INVALID_FILE_ATTRIBUTES;
 }
