@@ -50,4 +50,9 @@ if(TARGET three AND TARGET datagen_data)
     set_source_files_properties(${CMAKE_BINARY_DIR}/three.rc PROPERTIES OBJECT_DEPENDS
                                 ${THREE_ICO})
     target_sources(three PRIVATE ${CMAKE_BINARY_DIR}/three.rc)
+    # The icons come after the DATA they are made from (another folder's outputs, which a file
+    # dependency cannot wait for), and three.exe after them.
+    add_custom_target(three_ico DEPENDS ${THREE_ICO})
+    add_dependencies(three_ico three_icons)
+    add_dependencies(three three_ico)
 endif()

@@ -47,6 +47,8 @@ __attribute__((section(".preinit_array"),
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Where the executable format has no pre-initialisers (Windows' PE), this is the first.
+    install_stop_signals(argc, argv, nullptr);
     process_start(&argc, &argv);
     CaptureOptions options;
     switch (read_capture_options(argc, argv, &options)) {

@@ -86,6 +86,8 @@ __attribute__((section(".preinit_array"),
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Where the executable format has no pre-initialisers (Windows' PE), this is the first.
+    install_stop_signals(argc, argv, nullptr);
     // A program with a window has no console of its own on Windows: its texts go to the console
     // it was started from, if any.
     process_attach_console();

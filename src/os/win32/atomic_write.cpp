@@ -14,6 +14,7 @@
 #include <string>
 
 #include "os/file_identity.h"
+#include "os/win32/stopping.h"
 #include "os/win32/wide.h"
 
 namespace {
@@ -75,10 +76,20 @@ int close_temp(AtomicWrite* write, bool sync) {
     return code;
 }
 
+// Counted as a file being made, so that a stop handler waits for it; after a stop has begun the
+// thread parks instead, and the file stays the temporary the handler removes.
 int move(const Entry& entry, const char* name, bool replace) {
+    const std::wstring to = wide(name);
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    return MoveFileExW(entry.temp_wide, wide(name).c_str(), flags) != 0 ? 0
-                                                                        : errno_of(GetLastError());
+    being_made.fetch_add(1, std::memory_order_acq_rel);
+    if (stop_begun()) {
+        being_made.fetch_sub(1, std::memory_order_acq_rel);
+        stop_park();
+    }
+    const int code =
+        MoveFileExW(entry.temp_wide, to.c_str(), flags) != 0 ? 0 : errno_of(GetLastError());
+    being_made.fetch_sub(1, std::memory_order_acq_rel);
+    return code;
 }
 
 bool commit(AtomicWrite* write, bool sync) {
@@ -131,6 +142,10 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
     DWORD error = 0;
     // The file exists before it can be registered: a stop handler waits for it meanwhile.
     being_made.fetch_add(1, std::memory_order_acq_rel);
+    if (stop_begun()) {
+        being_made.fetch_sub(1, std::memory_order_acq_rel);
+        stop_park();
+    }
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
         std::memcpy(entry.temp, followed, path_length);
         entry.temp[path_length] = '.';
@@ -216,10 +231,29 @@ void atomic_write_abandon(AtomicWrite* write) {
     release(write, true);
 }
 
+// FileDispositionInfoEx (Windows 10), which the headers declare only for that target.
+constexpr FILE_INFO_BY_HANDLE_CLASS kDispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+
+// Removes the name at once, also while the file is open (a file deleted the usual way keeps its
+// name until its last handle closes, and so its folder could not go).
+void remove_now(const wchar_t* name) {
+    const HANDLE h =
+        CreateFileW(name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        FILE_DISPOSITION_INFO_EX gone{FILE_DISPOSITION_FLAG_DELETE |
+                                      FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+        const bool removed = SetFileInformationByHandle(h, kDispositionEx, &gone, sizeof gone) != 0;
+        CloseHandle(h);
+        if (removed) return;
+    }
+    DeleteFileW(name);
+}
+
 void atomic_write_unlink_all() {
     while (being_made.load(std::memory_order_acquire) != 0) Sleep(0);
     for (Entry& entry : entries) {
-        if (entry.open.load(std::memory_order_acquire)) DeleteFileW(entry.temp_wide);
+        if (entry.open.load(std::memory_order_acquire)) remove_now(entry.temp_wide);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "os/atomic_write.h"
+#include "os/win32/stopping.h"
 
 namespace {
 
@@ -50,9 +51,19 @@ void remove_temporaries_and_exit(int signal_number) {
 
 }  // namespace
 
+bool stop_begun() {
+    return stopping.load(std::memory_order_acquire);
+}
+
+void stop_park() {
+    for (;;) Sleep(INFINITE);
+}
+
 void stop_signals_install(void (*handler)(int)) {
+    // Registered once: installed again, the handler is replaced.
+    static const bool registered = SetConsoleCtrlHandler(on_event, TRUE) != 0;
+    (void)registered;
     installed = handler;
-    SetConsoleCtrlHandler(on_event, TRUE);
 }
 
 void stop_signals_remove_temporaries() {
