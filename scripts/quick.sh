@@ -12,9 +12,11 @@ run_packages=(cmake make g++ pkg-config libsdl2-dev libopenmpt-dev zlib1g-dev)
 # What only the tests need: GoogleTest and Google Benchmark, a virtual X display driven by
 # xdotool, ffmpeg for the videos, clang for its build and the fuzzers, emscripten, a headless
 # browser and Node.js for the web page, and the tools that check the install and the Debian
-# package (desktop-file-utils, man-db, dpkg-dev, lintian).
+# package (desktop-file-utils, man-db, dpkg-dev, lintian), and a FAT disk mounted through FUSE for
+# the names that differ only in case (dosfstools, fusefat).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool ffmpeg clang
-               libclang-rt-14-dev emscripten chromium desktop-file-utils man-db dpkg-dev lintian)
+               libclang-rt-14-dev emscripten chromium desktop-file-utils man-db dpkg-dev lintian
+               dosfstools fusefat)
 
 install_missing() {
     local missing=()
@@ -52,7 +54,8 @@ build_to_run() {
 # COMMAND...
 scratch=""
 tmp_before=""
-trap 'rm -rf ${scratch:+"$scratch"} ${tmp_before:+"$tmp_before"}' EXIT
+run_err=""
+trap 'rm -rf ${scratch:+"$scratch"} ${tmp_before:+"$tmp_before"} ${run_err:+"$run_err"}' EXIT
 in_fresh_tmpdir() {
     local name=$1 status=0 left
     shift
@@ -137,6 +140,59 @@ check_tmp_against() {
     echo "quick.sh: the tests left nothing in /tmp" >&2
 }
 
+# The steps of an action, by name, in order; run_step NAME COMMAND... runs one of them (with the
+# shell's stop-at-the-first-error, as the script has it) and, when it fails, says which step failed
+# and which of the later ones did not run, and exits with its status.
+steps=()
+run_step() {
+    local name=$1 status=0 step later=() seen=0
+    shift
+    set +e
+    (
+        set -e
+        trap 'rm -rf ${scratch:+"$scratch"}' EXIT
+        "$@"
+    )
+    status=$?
+    set -e
+    [ "$status" -eq 0 ] && return 0
+    for step in "${steps[@]}"; do
+        [ "$seen" -eq 1 ] && later+=("$step")
+        [ "$step" = "$name" ] && seen=1
+    done
+    echo "quick.sh: the step '$name' failed (exit status $status)" >&2
+    if [ ${#later[@]} -ne 0 ]; then
+        local IFS=,
+        echo "quick.sh: these steps did not run: ${later[*]}" | sed 's/,/, /g' >&2
+    fi
+    exit "$status"
+}
+
+# What the page takes from the npm registry, fetched before anything is built, so that a network
+# or certificate problem shows in seconds; web/build.sh and web/test/run.sh then find it there.
+fetch_npm_packages() {
+    local folder
+    for folder in "$root/web" "$root/web/test"; do
+        if [ ! -d "$folder/node_modules" ] ||
+            [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+            (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+        fi
+    done
+}
+
+# usage: build_in FOLDER CMAKE-ARGUMENTS...: configures and builds the tree in FOLDER.
+build_in() {
+    local folder=$1
+    shift
+    cmake -S "$root" -B "$folder" "$@" >/dev/null
+    cmake --build "$folder" -j"$(nproc)"
+}
+
+build_with_clang() {
+    CXX=clang++ build_in "$root/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTHREE_WITH_SDL=OFF -DTHREE_WITH_BENCHMARKS=OFF -DTHREE_WERROR=ON
+}
+
 # The show runs from a directory holding DATA: the user's own DATA beside the sources when there
 # is one, otherwise the generated one in the build tree.
 run_dir() {
@@ -145,11 +201,28 @@ run_dir() {
 
 case "$action" in
     run)
-        install_missing
-        build_to_run
+        steps=("install packages" "build")
+        run_step "install packages" install_missing
+        run_step "build" build_to_run
         cd "$(run_dir)"
         if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-            exec "$build/three"
+            # A display named may still not be there (a closed session, a DISPLAY carried into
+            # ssh): the program then says so in its first line, and this says it as below.
+            run_err=$(mktemp "${TMPDIR:-/tmp}/three-quick-run.XXXXXX")
+            # Its standard error goes on to the terminal as it comes, and into the file.
+            if { "$build/three" 2>&1 >&3 3>&- | tee "$run_err" >&2; } 3>&1; then
+                status=0
+            else
+                status=$?
+            fi
+            if grep -q '^three: no display found' "$run_err"; then
+                echo >&2
+                echo "quick.sh: no display could be reached (DISPLAY='${DISPLAY:-}'," \
+                    "WAYLAND_DISPLAY='${WAYLAND_DISPLAY:-}'), so the show ran without a window;" \
+                    "run this in a desktop session to see it" >&2
+                exit 1
+            fi
+            exit "$status"
         fi
         # Without a display the show runs through unseen, as on a PC without a VBE 2.0 card, and
         # ends after its 2-second pause; that is no quick start, so it says so and fails.
@@ -161,31 +234,35 @@ case "$action" in
         exit 1
         ;;
     test)
+        steps=("install packages" "fetch npm packages" "build" "tests" "build with sanitizers"
+               "tests with sanitizers" "build with clang" "tests with clang" "install check"
+               "fuzzers" "windows" "page tests" "/tmp check")
         if command -v npm >/dev/null 2>&1; then
-            install_missing "${test_packages[@]}"
+            run_step "install packages" install_missing "${test_packages[@]}"
         else
-            install_missing "${test_packages[@]}" nodejs npm
+            run_step "install packages" install_missing "${test_packages[@]}" nodejs npm
         fi
-        build_all
+        run_step "fetch npm packages" fetch_npm_packages
+        run_step "build" build_all
         tmp_before=$(mktemp "${TMPDIR:-/tmp}/three-quick-listing.XXXXXX")
         tmp_entries > "$tmp_before"
-        in_fresh_tmpdir ctest-release run_ctest "$build"
+        run_step "tests" in_fresh_tmpdir ctest-release run_ctest "$build"
         # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-        cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREE_SANITIZE=ON \
-            -DTHREE_WITH_BENCHMARKS=OFF -DTHREE_WERROR=ON >/dev/null
-        cmake --build "$root/build-asan" -j"$(nproc)"
-        in_fresh_tmpdir ctest-asan run_ctest "$root/build-asan"
+        run_step "build with sanitizers" build_in "$root/build-asan" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHREE_SANITIZE=ON -DTHREE_WITH_BENCHMARKS=OFF \
+            -DTHREE_WERROR=ON
+        run_step "tests with sanitizers" in_fresh_tmpdir ctest-asan run_ctest "$root/build-asan"
         # Once more built with clang: no frame and no generated file may depend on the compiler.
-        CXX=clang++ cmake -S "$root" -B "$root/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DTHREE_WITH_SDL=OFF -DTHREE_WITH_BENCHMARKS=OFF -DTHREE_WERROR=ON >/dev/null
-        cmake --build "$root/build-clang" -j"$(nproc)"
-        in_fresh_tmpdir ctest-clang run_ctest "$root/build-clang"
+        run_step "build with clang" build_with_clang
+        run_step "tests with clang" in_fresh_tmpdir ctest-clang run_ctest "$root/build-clang"
         # The install into a scratch prefix and the Debian package (built in build-deb).
-        in_fresh_tmpdir check-install bash "$root/scripts/check-install.sh" "$build"
-        in_fresh_tmpdir fuzz bash "$root/scripts/fuzz.sh" 30
+        run_step "install check" in_fresh_tmpdir check-install bash "$root/scripts/check-install.sh" "$build"
+        run_step "fuzzers" in_fresh_tmpdir fuzz bash "$root/scripts/fuzz.sh" 30
+        # The Windows programs, cross-built and checked under Wine against these Linux ones.
+        run_step "windows" in_fresh_tmpdir windows bash "$root/scripts/windows.sh" "$build"
         # The same show compiled to WebAssembly, in headless Chromium.
-        in_fresh_tmpdir web bash "$root/web/test/run.sh"
-        check_tmp_against "$tmp_before"
+        run_step "page tests" in_fresh_tmpdir web bash "$root/web/test/run.sh"
+        run_step "/tmp check" check_tmp_against "$tmp_before"
         ;;
     *)
         echo "usage: $0 run|test" >&2

@@ -29,15 +29,13 @@ void release(SharedBytes** block) {
 // one (`had`), else none; `*buffer` is reused when it already has that size.
 bool fit(uint8_t** buffer, int32_t live_bytes, const uint8_t* had, int32_t bytes) {
     if (had == nullptr) {
-        std::free(*buffer);
+        frame_buffer_delete(*buffer);
         *buffer = nullptr;
         return true;
     }
     if (*buffer != nullptr && live_bytes == bytes) return true;
-    std::free(*buffer);
-    constexpr std::size_t kLine = 64;
-    const std::size_t size = bytes > 0 ? static_cast<std::size_t>(bytes) : 1;
-    *buffer = static_cast<uint8_t*>(std::aligned_alloc(kLine, (size + kLine - 1) / kLine * kLine));
+    frame_buffer_delete(*buffer);
+    *buffer = frame_buffer_new(bytes);
     return *buffer != nullptr;
 }
 

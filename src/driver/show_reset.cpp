@@ -16,7 +16,7 @@ void show_reset() {
          {&logo_image, &disturb_image, &drimsel_image, &testcard_image, &vurtek_image})
         free_image(*image);
     close_video_mode();
-    std::free(history_buffer);
+    frame_buffer_delete(history_buffer);
     if (error_log_state.error_log != nullptr) std::fclose(error_log_state.error_log);
 
     reset_records(PassRecords{});

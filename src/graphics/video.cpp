@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "diagnostics/error_log.h"
 
@@ -66,11 +67,24 @@ static Presentation presentation_for(uint8_t bits_per_pixel) {
 // bytes apart modulo a page, and on some processors the C library's copy between two such blocks
 // (zoom_screen's, every landscape frame) runs over ten times slower.
 static bool resize(uint8_t** buffer, int32_t bytes) {
-    std::free(*buffer);
-    constexpr std::size_t kLine = 64;
-    const std::size_t size = bytes > 0 ? static_cast<std::size_t>(bytes) : 1;
-    *buffer = static_cast<uint8_t*>(std::aligned_alloc(kLine, (size + kLine - 1) / kLine * kLine));
+    frame_buffer_delete(*buffer);
+    *buffer = frame_buffer_new(bytes);
     return *buffer != nullptr;
+}
+
+// The aligned forms of new and delete are the C++ library's own on every system (the C library's
+// aligned_alloc is missing from some).
+constexpr std::align_val_t kFrameLine{64};
+
+uint8_t* frame_buffer_new(int32_t bytes) {
+    const std::size_t line = static_cast<std::size_t>(kFrameLine);
+    const std::size_t size = bytes > 0 ? static_cast<std::size_t>(bytes) : 1;
+    return static_cast<uint8_t*>(
+        ::operator new((size + line - 1) / line * line, kFrameLine, std::nothrow));
+}
+
+void frame_buffer_delete(uint8_t* buffer) {
+    if (buffer != nullptr) ::operator delete(buffer, kFrameLine);
 }
 
 // After a buffer could not be sized nothing may draw or present: the sizes drop to 0, so every
@@ -198,10 +212,10 @@ void clear_frame_white() {
 }
 
 void close_video_mode() {
-    std::free(convert_buffer);
+    frame_buffer_delete(convert_buffer);
     convert_buffer = nullptr;
     convert_buffer_zero = false;
-    std::free(back_buffer);
+    frame_buffer_delete(back_buffer);
     back_buffer = nullptr;
     // Nothing draws after this; should anything try, it finds a frame of no size.
     video_mode.width = video_mode.height = 0;

@@ -81,5 +81,10 @@ void clear_frame();
 void clear_frame_white();
 // Back to the text display; frees back_buffer and convert_buffer (history_buffer stays).
 void close_video_mode();
+
+// A frame buffer of `bytes` (at least one) on a 64-byte line, or null; and its release (null is
+// nothing). The show's frame, history and conversion buffers are all made and given back so.
+uint8_t* frame_buffer_new(int32_t bytes);
+void frame_buffer_delete(uint8_t* buffer);
 // The display pixel of a colour in the active mode (packed by its ModeInfo channel layout).
 uint32_t vbe_pack_rgb(uint8_t red, uint8_t green, uint8_t blue);

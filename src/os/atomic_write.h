@@ -21,9 +21,10 @@ struct AtomicWrite {
 inline constexpr AtomicWrite kNoAtomicWrite = {nullptr, -1};
 
 // Creates the temporary for `path`, named `path` + ".XXXXXX" + `suffix` (a suffix such as ".mkv"
-// for programs that go by the name), with the permissions a new file gets under the umask the
-// process started with (read once, never set). False, with errno set, when it cannot be created,
-// the name is too long or the table is full.
+// for programs that go by the name). It takes the mode, owner and group of the file it replaces
+// (as atomic_write_take_permissions gives them), or, for a new name, the permissions a new file
+// gets under the umask the process started with (read once, never set). False, with errno set, when
+// it cannot be created, the name is too long or the table is full.
 bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix);
 
 // The temporary's name, for a program that writes it by name; "" when none is open.
@@ -51,6 +52,12 @@ bool sync_files_under(const char* path);
 // file system has no hard links, the name is taken by a new empty file and the temporary renamed
 // onto it.
 bool atomic_write_commit_new(AtomicWrite* write, const char* name);
+
+// Gives the file `made`, about to replace `earlier`, the mode, owner and group of `earlier`: the
+// owner and group where this process may give them; where it may not give the group, without the
+// group's permissions, so that no one may read it who could not before. Nothing when `earlier` is
+// not a regular file.
+void atomic_write_take_permissions(const char* made, const char* earlier);
 
 // Closes and removes the temporary; the target is left as it was. Nothing when none is open.
 void atomic_write_abandon(AtomicWrite* write);

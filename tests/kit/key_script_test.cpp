@@ -1,12 +1,16 @@
 #include "kit/keys/key_script.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,16 +304,50 @@ TEST(KeyScriptFile, WhatCannotBeReadSaysWhy) {
 
 // A script in a named pipe is read once its writer is there, to its end; a device as well (an
 // empty script from /dev/null).
+// A named pipe is opened once and read through that descriptor, to its end: whether its writer
+// writes everything and goes before the reader has looked (what it wrote stays in the pipe the
+// reader holds), or writes in parts, the next once the reader has taken the last. inotify tells
+// how often a reader closed the pipe (events alike in a row are told once, so the opens between
+// keep the closes apart).
 TEST(KeyScriptFile, APipeOrADeviceIsReadToItsEnd) {
-    const TempDir dir(false);
-    const std::string fifo = dir.file("keys");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] { write_text_file(fifo, "3 press M\n4 release m\n"); });
+    for (const bool in_parts : {false, true}) {
+        SCOPED_TRACE(in_parts ? "in parts" : "all at once");
+        const TempDir dir(false);
+        const std::string fifo = dir.file("keys");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN | IN_CLOSE), 0);
+        std::thread writer([&] {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            const std::string parts[] = {"3 press M\n", "4 release m\n"};
+            for (const std::string& part : parts) {
+                if (write(fd, part.data(), part.size()) != static_cast<ssize_t>(part.size())) break;
+                int unread = 1;
+                while (in_parts && ioctl(fd, FIONREAD, &unread) == 0 && unread > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            close(fd);
+        });
+        std::vector<KeyEvent> events;
+        std::string why;
+        EXPECT_TRUE(read_key_script_file(fifo.c_str(), &events, &why)) << why;
+        writer.join();
+        EXPECT_EQ(events.size(), 2u);
+        int reader_closes = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while ((got = read(watch, buffer, sizeof buffer)) > 0)
+            for (char* at = buffer; at < buffer + got;
+                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+                reader_closes +=
+                    (reinterpret_cast<inotify_event*>(at)->mask & IN_CLOSE_NOWRITE) != 0;
+        close(watch);
+        EXPECT_EQ(reader_closes, 1) << "the reader opened the pipe more than once";
+    }
     std::vector<KeyEvent> events;
     std::string why;
-    EXPECT_TRUE(read_key_script_file(fifo.c_str(), &events, &why)) << why;
-    writer.join();
-    EXPECT_EQ(events.size(), 2u);
     EXPECT_TRUE(read_key_script_file("/dev/null", &events, &why)) << why;
     EXPECT_TRUE(events.empty());
 }

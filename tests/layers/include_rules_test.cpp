@@ -5,7 +5,8 @@
 //   platform   service headers only (no source file), including nothing but the C++ library
 //   os         itself, and the service headers it implements; its headers (src/os/*.h) expose
 //              no system header, its systems (src/os/<system>/) use theirs
-//   kit        anything but a host
+//   kit        anything but a host; of the headers in <>, the C++ library's and its own named
+//              libraries' only (zlib, libopenmpt): what is the system's is in src/os
 //   hosts/<h>  anything but another host
 #include <gtest/gtest.h>
 
@@ -46,13 +47,20 @@ bool is_cpp_library_header(const std::string& name) {
     return name.find_first_of("./") == std::string::npos;
 }
 
+// The libraries the kit is built on, by their headers.
+bool is_kit_library_header(const std::string& name) {
+    return name == "zlib.h" || name.rfind("libopenmpt/", 0) == 0;
+}
+
 // Whether `file` (relative to src/) may include `name`, quoted or (angle) in <>.
 bool allowed(const fs::path& file, const std::string& name, bool angle) {
     const std::string from = layer_of(file);
     if (angle) {
         if (is_cpp_library_header(name)) return true;
-        // A system's own files use its headers; the kit and the hosts use their libraries'.
-        return from.rfind("os/", 0) == 0 || from == "kit" || from.rfind("hosts/", 0) == 0;
+        // A system's own files use its headers; the kit its two libraries'; the hosts their
+        // libraries' and the system's.
+        if (from == "kit") return is_kit_library_header(name);
+        return from.rfind("os/", 0) == 0 || from.rfind("hosts/", 0) == 0;
     }
     // As the compiler looks: beside the including file first, then from src/.
     fs::path target = (kSourceRoot / file.parent_path() / name).lexically_normal();
@@ -134,6 +142,13 @@ TEST(IncludeRules, EachLayerIncludesOnlyWhatItMay) {
         {"kit/player/player.cpp", "#include \"driver/demo.h\"", true},
         {"kit/player/player.cpp", "#include \"os/console_mute.h\"", true},
         {"kit/openmpt/music_core.cpp", "#include <libopenmpt/libopenmpt.h>", true},
+        {"kit/png/png_writer.cpp", "#include <zlib.h>", true},
+        {"kit/png/screenshot_file.cpp", "#include <unistd.h>", false},
+        {"kit/keys/key_script_file.cpp", "#include <sys/stat.h>", false},
+        {"kit/openmpt/music_core.cpp", "#include <pthread.h>", false},
+        {"kit/player/player.cpp", "#include <SDL.h>", false},
+        {"kit/player/player.cpp", "#include <emscripten.h>", false},
+        {"os/win32/files.cpp", "#include <windows.h>", true},
         {"kit/player/player.cpp", "#include \"hosts/window/sdl_host.h\"", false},
         {"kit/player/player.cpp", "#include \"hosts/null/null_host.h\"", false},
         // A host: anything but another host.
@@ -173,12 +188,34 @@ TEST(IncludeRules, EveryFileOfTheTreeKeepsThem) {
             found.push_back(line);
     }
     // The scan reached every layer.
-    for (const char* layer : {"logic", "platform", "os", "os/posix", "kit", "hosts/null"})
+    for (const char* layer :
+         {"logic", "platform", "os", "os/posix", "os/win32", "kit", "hosts/null"})
         EXPECT_NE(std::find(layers_seen.begin(), layers_seen.end(), layer), layers_seen.end())
             << layer;
     std::string list;
     for (const std::string& line : found) list += "\n  " + line;
     EXPECT_TRUE(found.empty()) << "files that break the layers' rules:" << list;
+}
+
+// Each system implements every header of src/os: a file of its folder includes it (a system
+// that left one out would fail to link only when built for that system).
+TEST(IncludeRules, EverySystemImplementsEveryOsHeader) {
+    std::vector<std::string> systems, headers;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kSourceRoot / "os")) {
+        if (entry.is_directory()) systems.push_back(entry.path().filename().string());
+        if (entry.is_regular_file() && entry.path().extension() == ".h")
+            headers.push_back("os/" + entry.path().filename().string());
+    }
+    EXPECT_GE(systems.size(), 2u);
+    for (const std::string& system : systems) {
+        std::string included;
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(kSourceRoot / "os" / system))
+            if (entry.is_regular_file()) included += read_text(entry.path());
+        for (const std::string& header : headers)
+            EXPECT_NE(included.find("#include \"" + header + "\""), std::string::npos)
+                << system << " leaves out " << header;
+    }
 }
 
 }  // namespace

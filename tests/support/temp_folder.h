@@ -3,12 +3,11 @@
 // here ever falls back to an existing path, and nothing removes a path it did not make.
 // Header-only, so that every test binary and fuzz target can use it without a library.
 #pragma once
-#include <stdlib.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -25,11 +24,26 @@ inline std::string make_temp_folder(const std::string& prefix, std::string* why)
     for (char c : prefix) name += c == '/' ? '_' : c;  // a test's name may hold a slash
     if (name.size() > 120) name.resize(120);
     const std::string wanted = temp_root() + "/" + name + "-XXXXXX";
-    std::string pattern = wanted;
-    if (mkdtemp(pattern.data()) == nullptr) {
-        *why = "cannot create a temporary folder " + wanted + ": " + std::strerror(errno);
-        return "";
+    // A new folder of a random name, private to its owner, with the C++ library alone (the C
+    // library of every system the tests run on has no mkdtemp).
+    static std::mt19937_64 random{std::random_device{}()};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string pattern;
+    for (int attempt = 0;; ++attempt) {
+        pattern = wanted;
+        for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i)
+            pattern[i] = kLetters[random() % 36];
+        std::error_code made;
+        if (std::filesystem::create_directory(pattern, made)) break;
+        if (made || attempt == 100) {
+            *why = "cannot create a temporary folder " + wanted + ": " +
+                   (made ? made.message() : std::string("every name is taken"));
+            return "";
+        }
     }
+    std::error_code private_error;
+    std::filesystem::permissions(pattern, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, private_error);
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(pattern, error);
     return error ? pattern : absolute.string();

@@ -1,7 +1,5 @@
 // three-capture: the show on the headless frame sink, as fast as it draws, driven by a key script,
 // with its frames written out as raw RGB24, PNG files or a video, and its music as a WAV file.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,8 +12,9 @@
 #include "hosts/capture/capture_signals.h"
 #include "hosts/capture/progress.h"
 #include "kit/keys/key_script_file.h"
+#include "kit/names/output_names.h"
 #include "kit/openmpt/music_core.h"
-#include "os/output_names.h"
+#include "os/process_start.h"
 #include "platform/files.h"
 
 namespace {
@@ -31,29 +30,26 @@ int refuse(const std::string& message) {
     return 2;
 }
 
-// Whether `path` is a name that --png DIR writes: frame_ and at least five digits and .png, in a
-// folder that is DIR.
-bool is_png_frame(const std::string& path, const char* png_dir) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t digits = 0;
-    while (6 + digits < name.size() && name[6 + digits] >= '0' && name[6 + digits] <= '9') ++digits;
-    if (name.compare(0, 6, "frame_") != 0 || digits < 5 || name.substr(6 + digits) != ".png")
-        return false;
-    struct stat a, b;
-    return stat(folder.c_str(), &a) == 0 && stat(png_dir, &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
 void on_present(const MemoryFramebuffer& framebuffer) {
     outputs_frame(framebuffer);
     progress_frame(++frames_seen);
 }
 
+// The stop signals' handlers, installed before anything else runs (the executable's
+// pre-initialisers come before the libraries' start-up code), so that a stop at any moment after
+// the program is loaded exits with 128 + its number; with nothing made yet, nothing is removed.
+void install_stop_signals(int, char**, char**) {
+    capture_signals_install();
+}
+__attribute__((section(".preinit_array"),
+               used)) void (*const early_stop_signals)(int, char**, char**) = install_stop_signals;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Where the executable format has no pre-initialisers (Windows' PE), this is the first.
+    install_stop_signals(argc, argv, nullptr);
+    process_start(&argc, &argv);
     CaptureOptions options;
     switch (read_capture_options(argc, argv, &options)) {
         case CommandLine::done:
@@ -82,23 +78,18 @@ int main(int argc, char** argv) {
     std::vector<NamedFile> names = {
         {"--keys", options.keys != nullptr ? options.keys : ""},
         {"--raw", options.raw != nullptr && std::string(options.raw) != "-" ? options.raw : ""},
-        {"--png", options.png_dir != nullptr ? options.png_dir : ""},
+        {"--png", options.png_dir != nullptr ? options.png_dir : "", NameRole::frame_folder},
         {"--video", options.video != nullptr ? options.video : ""},
         {"--audio", options.audio != nullptr ? options.audio : ""},
     };
+    if (options.raw != nullptr && std::string(options.raw) == "-")
+        add_standard_output("standard output (--raw -)", &names);
     add_show_files(options.data != nullptr ? options.data : data_dir, &names);
     char clash[8960];
     if (!names_are_distinct(names, clash, sizeof clash)) return refuse(clash);
-    for (const NamedFile& n : names) {
-        if (options.png_dir != nullptr && n.what != "--png" && !n.path.empty() &&
-            is_png_frame(n.path, options.png_dir))
-            return refuse(n.what + " '" + n.path + "' is a frame that --png '" + options.png_dir +
-                          "' writes");
-    }
 
     // Every output is made before the show starts, so that a bad one costs nothing; from here on
     // a signal removes whatever the capture made.
-    capture_signals_install();
     capture_signals_hold();
     char error[4352];
     const bool opened = outputs_open(options, error, sizeof error);

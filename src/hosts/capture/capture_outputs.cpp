@@ -2,11 +2,6 @@
 // waits, and every output finished and named at the end.
 #include "hosts/capture/capture_outputs.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +11,11 @@
 #include "hosts/capture/music_capture.h"
 #include "hosts/capture/png_frames.h"
 #include "hosts/capture/video_encoder.h"
+#include "kit/names/output_names.h"
 #include "kit/openmpt/music_core.h"
 #include "kit/video/video_timing.h"
 #include "os/atomic_write.h"
-#include "os/output_names.h"
+#include "os/std_streams.h"
 #include "os/write_all.h"
 
 namespace {
@@ -75,7 +71,7 @@ void write_raw(const uint8_t* frame, std::size_t bytes) {
     if (raw.streamed) {
         if (write_all(raw.fd, frame, bytes)) return;
         // The reader has gone: nothing more can reach it.
-        if (errno == EPIPE) capture_stop_now(SIGPIPE, true);
+        if (errno == EPIPE) capture_stop_now(kStopBrokenPipe, true);
     } else if (std::fwrite(frame, 1, bytes, raw.file.file) == bytes) {
         return;
     }
@@ -113,7 +109,7 @@ bool open_raw(const char* name, char* error, std::size_t error_size) {
         // A copy of standard output for the frames; the descriptor itself is handed over to
         // standard error once every output is open.
         raw.streamed = true;
-        raw.fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        raw.fd = std_output_copy();
         if (raw.fd >= 0) return true;
     } else {
         if (!check_target(name, &raw.streamed, error, error_size)) {
@@ -124,7 +120,7 @@ bool open_raw(const char* name, char* error, std::size_t error_size) {
             // A named pipe opens once its reader is there: a signal may end the wait (nothing
             // else is made yet).
             capture_signals_release();
-            raw.fd = open(name, O_WRONLY | O_CLOEXEC);
+            raw.fd = stream_open_for_writing(name);
             capture_signals_hold();
             if (raw.fd >= 0) return true;
         } else if (atomic_write_begin(&raw.file, name, "")) {
@@ -137,7 +133,7 @@ bool open_raw(const char* name, char* error, std::size_t error_size) {
 }
 
 void close_raw_stream() {
-    if (raw.streamed && raw.fd >= 0) close(raw.fd);
+    if (raw.streamed && raw.fd >= 0) descriptor_close(raw.fd);
     raw.fd = -1;
 }
 
@@ -192,7 +188,7 @@ bool outputs_open(const CaptureOptions& options, char* error, std::size_t error_
         sound_fd = -1;  // the track's now, or closed by it
     }
     if (!ok) {
-        if (sound_fd >= 0) close(sound_fd);
+        if (sound_fd >= 0) descriptor_close(sound_fd);
         abandon_all();
         return false;
     }
@@ -201,7 +197,7 @@ bool outputs_open(const CaptureOptions& options, char* error, std::size_t error_
     if (png_dir != nullptr && scale > 1) rgb_scaled.resize(pixels * 3 * scale * scale);
     if (video_name != nullptr) bgrx.resize(pixels * 4);
     // From here on the show's standard output text goes to standard error.
-    if (raw.streamed && std::strcmp(raw.name, "-") == 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    if (raw.streamed && std::strcmp(raw.name, "-") == 0) std_output_to_error();
     return true;
 }
 

@@ -1,26 +1,23 @@
 #include "hosts/capture/capture_signals.h"
 
-#include <signal.h>
-#include <unistd.h>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
 
 #include "hosts/capture/png_frames.h"
 #include "hosts/capture/video_encoder.h"
 #include "os/atomic_write.h"
 #include "os/stop_signals.h"
+#include "os/write_all.h"
 
 namespace {
 
-volatile sig_atomic_t show_started = 0;
+volatile std::sig_atomic_t show_started = 0;
 
 void write_text(const char* text) {
     std::size_t length = 0;
     while (text[length] != '\0') ++length;
-    while (length > 0) {
-        const ssize_t n = write(STDERR_FILENO, text, length);
-        if (n <= 0) return;
-        text += n;
-        length -= static_cast<std::size_t>(n);
-    }
+    write_all(2, reinterpret_cast<const uint8_t*>(text), length);
 }
 
 void on_stop_signal(int signal_number) {
@@ -31,7 +28,10 @@ void on_stop_signal(int signal_number) {
 
 void capture_signals_install() {
     stop_signals_install(on_stop_signal);
-    signal(SIGPIPE, SIG_IGN);
+#ifdef SIGPIPE
+    // A reader that went away is an error of the write, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 void capture_signals_hold() {
@@ -55,5 +55,5 @@ void capture_stop_now(int signal_number, bool quiet) {
     if (!quiet)
         write_text(show_started != 0 ? "\nthree-capture: interrupted\n"
                                      : "three-capture: interrupted\n");
-    _exit(128 + signal_number);
+    std::_Exit(128 + signal_number);
 }

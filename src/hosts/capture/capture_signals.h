@@ -16,6 +16,10 @@ void capture_signals_release();
 // From now on the "interrupted" line starts on a line of its own: the show has begun writing.
 void capture_signals_show_started();
 
+// The stop when a pipe's reader has gone: SIGPIPE's number (13 wherever it exists), so that the
+// exit status is 141 on every system.
+inline constexpr int kStopBrokenPipe = 13;
+
 // Removes everything as a signal would and exits at once with 128 + `signal_number`; with
 // `quiet` without the "interrupted" line.
 [[noreturn]] void capture_stop_now(int signal_number, bool quiet);

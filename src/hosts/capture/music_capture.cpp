@@ -3,10 +3,6 @@
 // is rendered while the show runs, and its samples are those of one render of the whole length.
 #include "hosts/capture/music_capture.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +13,8 @@
 #include "kit/music/wav_header.h"
 #include "kit/openmpt/music_core.h"
 #include "os/atomic_write.h"
+#include "os/std_streams.h"
+#include "os/thread.h"
 #include "os/write_all.h"
 
 namespace {
@@ -31,7 +29,7 @@ struct Track {
     char wav_name[kAtomicWritePathBytes];  // for the messages
     AtomicWrite wav;
     int pipe_fd;
-    pthread_t render;
+    OsThread render;
     bool rendering;  // the render thread was started and not yet joined
     // Shared with the render thread, under `lock`:
     uint64_t due;     // the render may write this far
@@ -95,18 +93,17 @@ bool take_chunk(const int16_t* samples, uint32_t frames, void*) {
     return true;
 }
 
-void* render_track(void*) {
+void render_track(void*) {
     music_core_render(UINT64_MAX, take_chunk, nullptr);
-    return nullptr;
 }
 
 void join_render() {
-    if (track.rendering) pthread_join(track.render, nullptr);
+    if (track.rendering) os_thread_join(&track.render);
     track.rendering = false;
 }
 
 void close_pipe() {
-    if (track.pipe_fd >= 0) close(track.pipe_fd);
+    if (track.pipe_fd >= 0) descriptor_close(track.pipe_fd);
     track.pipe_fd = -1;
 }
 
@@ -137,11 +134,7 @@ bool capture_audio_open(const char* wav_path, int pipe_fd, char* error, std::siz
 void capture_audio_start() {
     if (!track.open || track.rendering) return;
     // The render thread takes no signal: they are the show's thread's to handle.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    track.rendering = pthread_create(&track.render, nullptr, render_track, nullptr) == 0;
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    track.rendering = os_thread_start(&track.render, render_track, nullptr);
 }
 
 void capture_audio_due(uint64_t frames) {

@@ -14,8 +14,12 @@ bool png_frames_open(const char* dir, char* error, std::size_t error_size);
 // written whole; every later frame is then refused too.
 bool png_frames_write(const uint8_t* rgb, int32_t width, int32_t height);
 
-// Moves every frame written into DIR and removes the temporary folder. False with a one-line
-// reason; then none of the frames is left.
+// Moves every frame written into DIR and removes the temporary folder. A frame's name that is a
+// symbolic link stays one: the file it leads to takes the frame. An earlier file under a frame's
+// name keeps its mode. All or nothing: every frame is checked before any moves (a name that is a
+// folder or may not be written fails it), and if one still fails on the way in, the frames moved
+// before it are taken out and the earlier files given back. False with a one-line reason; then
+// none of the new frames is left and every earlier file is as it was.
 bool png_frames_commit(char* error, std::size_t error_size);
 
 // Removes every frame written, the temporary folder, and DIR when it was made here. Nothing when

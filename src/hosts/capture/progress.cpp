@@ -1,11 +1,10 @@
 #include "hosts/capture/progress.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 
 #include "diagnostics/error_log.h"
+#include "os/std_streams.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ void draw(uint32_t done) {
 }  // namespace
 
 bool progress_begin(uint32_t expected_frames) {
-    enabled = isatty(STDERR_FILENO) == 1;
+    enabled = std_error_is_terminal();
     expected = expected_frames;
     started = last_drawn = std::chrono::steady_clock::now();
     on_bar_line = false;

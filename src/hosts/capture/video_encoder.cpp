@@ -1,17 +1,10 @@
 // Videos of the capture through one ffmpeg process: frames on its standard input, written by the
-// frame thread from the queue, the sound track on its descriptor 3, the finished file written to
-// a temporary of the atomic writer.
+// frame thread from the queue, the sound track on its other input (descriptor 3 on POSIX, a named
+// pipe on Windows: os/child_process.h), the finished file written to a temporary of the atomic
+// writer.
 #include "hosts/capture/video_encoder.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
-#include <strings.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -23,9 +16,10 @@
 
 #include "kit/video/video_timing.h"
 #include "os/atomic_write.h"
+#include "os/child_process.h"
+#include "os/std_streams.h"
+#include "os/thread.h"
 #include "os/write_all.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,12 +32,21 @@ constexpr const char* kFilterThreads = "8";
 // sound ahead of the frames).
 constexpr const char* kSoundBlock = "1024";
 
+// The encoder, looked for on PATH.
+#ifdef _WIN32
+constexpr const char* kEncoderProgram = "ffmpeg.exe";
+constexpr const char* kEncoderMissing =
+    "ffmpeg.exe not found on PATH (install an ffmpeg build for Windows and add its bin folder "
+    "to PATH)";
+#else
+constexpr const char* kEncoderProgram = "ffmpeg";
+constexpr const char* kEncoderMissing = "ffmpeg not found on PATH (install Debian's ffmpeg)";
+#endif
+
 AtomicWrite stream = kNoAtomicWrite;  // the file ffmpeg writes
 // The encoder, while it runs; read by video_kill_now from a signal handler.
-volatile pid_t encoder_pid = -1;
+ChildProcess encoder = kNoChild;
 char final_path[kAtomicWritePathBytes];
-// What ffmpeg says on its standard error, kept in memory (nothing on disk) to tell why it failed.
-int encoder_errors = -1;
 
 // The frame queue, between the show's thread and the frame thread.
 struct FrameQueue {
@@ -62,12 +65,12 @@ std::condition_variable queue_changed;
 
 // The frame thread's own.
 int frame_pipe = -1;
-pthread_t frame_thread;
+OsThread frame_thread = {0};
 bool frame_thread_running = false;
 
 // Sends the queued frames to ffmpeg until the queue has ended and is empty, or ffmpeg has gone;
 // then closes the pipe, so that ffmpeg sees the frames end.
-void* send_frames(void*) {
+void send_frames(void*) {
     for (;;) {
         uint32_t slot = 0, copies = 0;
         {
@@ -90,9 +93,8 @@ void* send_frames(void*) {
         queue_changed.notify_all();
         if (!sent) break;
     }
-    close(frame_pipe);
+    descriptor_close(frame_pipe);
     frame_pipe = -1;
-    return nullptr;
 }
 
 // Ends the queue and waits for the frame thread to be done with it.
@@ -106,93 +108,42 @@ void end_queue() {
 
 void join_frame_thread() {
     end_queue();
-    if (frame_thread_running) pthread_join(frame_thread, nullptr);
+    if (frame_thread_running) os_thread_join(&frame_thread);
     frame_thread_running = false;
-}
-
-// Runs a program with an argument list, with `stdin_fd` as its standard input and `sound_fd` as
-// its descriptor 3, in a process group of its own; returns its pid, or -1.
-pid_t spawn(const std::vector<std::string>& args, int stdin_fd, int sound_fd, int errors_fd) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, sound_fd, 3);
-    // The show's own console output must stay exactly as it is: failures are reported in one
-    // line of ours instead, with the reason ffmpeg gave where it is one we can tell.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (errors_fd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, errors_fd, STDERR_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    // ffmpeg starts with the signals' usual dispositions and none blocked, whatever ours are.
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&signals, s);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
 }
 
 // Waits for the encoder; true when it ended well.
 bool wait_encoder() {
-    const pid_t pid = encoder_pid;
-    if (pid <= 0) return false;
-    int status = 0;
-    pid_t got;
-    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    encoder_pid = -1;
-    return got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child_wait(&encoder);
 }
 
 // Whether ffmpeg's standard error tells of a full disk.
 bool encoder_said_disk_full() {
-    if (encoder_errors < 0) return false;
-    std::string said;
-    char buffer[4096];
-    ssize_t n = 0;
-    off_t at = 0;
-    while (said.size() < (std::size_t{1} << 20) &&
-           (n = pread(encoder_errors, buffer, sizeof buffer, at)) > 0) {
-        said.append(buffer, static_cast<std::size_t>(n));
-        at += n;
-    }
-    return said.find(std::strerror(ENOSPC)) != std::string::npos;
-}
-
-void close_encoder_errors() {
-    if (encoder_errors >= 0) close(encoder_errors);
-    encoder_errors = -1;
+    return child_errors().find(std::strerror(ENOSPC)) != std::string::npos;
 }
 
 bool ends_with_ignoring_case(const char* s, const char* suffix) {
     const std::size_t n = std::strlen(s), k = std::strlen(suffix);
-    return n >= k && strcasecmp(s + n - k, suffix) == 0;
+    if (n < k) return false;
+    for (std::size_t i = 0; i < k; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[n - k + i])) !=
+            std::tolower(static_cast<unsigned char>(suffix[i])))
+            return false;
+    return true;
 }
 
 std::vector<std::string> encoder_args(VideoContainer container, const std::string& size,
-                                      uint32_t scale, const std::string& rate, const char* output) {
+                                      uint32_t scale, const std::string& rate,
+                                      const std::string& sound, const char* output) {
     std::vector<std::string> args = {
-        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        kEncoderProgram, "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
         // The frames, then the sound. ffmpeg looks at no more of an input than one packet to learn
         // about it, as everything is said here: so it starts up with the first frame and 1024
         // samples.
         "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "bgr0",
         "-video_size", size, "-framerate", rate, "-i", "pipe:0", "-probesize", "32",
         "-analyzeduration", "0", "-f", "s16le", "-ar", std::to_string(kSoundSampleRate), "-ac", "2",
-        "-i", "pipe:3", "-map", "0:v:0", "-map", "1:a:0",
+        "-i", sound, "-map", "0:v:0", "-map", "1:a:0",
         // Nothing in the file that differs between runs or machines: no version strings, dates,
         // random identifiers or metadata, and packets interleaved by their times alone.
         "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata",
@@ -227,26 +178,14 @@ VideoContainer video_container_for(const char* path) {
 }
 
 bool video_encoder_available() {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    const std::string dirs = path;
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string candidate =
-            (end > start ? dirs.substr(start, end - start) : std::string(".")) + "/ffmpeg";
-        if (access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
+    return child_program_on_path(kEncoderProgram);
 }
 
 bool video_begin(const char* path, VideoContainer container, int32_t width, int32_t height,
                  uint32_t scale, uint32_t fps, int* sound_fd, char* error, std::size_t error_size) {
     *sound_fd = -1;
     if (!video_encoder_available()) {
-        std::snprintf(error, error_size, "ffmpeg not found on PATH (install Debian's ffmpeg)");
+        std::snprintf(error, error_size, "%s", kEncoderMissing);
         return false;
     }
     std::snprintf(final_path, sizeof final_path, "%s", path);
@@ -260,31 +199,16 @@ bool video_begin(const char* path, VideoContainer container, int32_t width, int3
     std::fclose(stream.file);
     stream.file = nullptr;
 
-    // Close-on-exec, so that ffmpeg holds no copy of a writing end and sees each stream end.
-    int frames[2] = {-1, -1}, sound[2] = {-1, -1};
-    if (pipe2(frames, O_CLOEXEC) != 0 || pipe2(sound, O_CLOEXEC) != 0) {
-        std::snprintf(error, error_size, "cannot start ffmpeg: %s", std::strerror(errno));
-        for (int fd : {frames[0], frames[1], sound[0], sound[1]})
-            if (fd >= 0) close(fd);
-        atomic_write_abandon(&stream);
-        return false;
-    }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    close_encoder_errors();
-    encoder_errors = memfd_create("ffmpeg-errors", MFD_CLOEXEC);
-    encoder_pid = spawn(
-        encoder_args(container, size, scale, std::to_string(fps), atomic_write_temp_path(stream)),
-        frames[0], sound[0], encoder_errors);
-    close(frames[0]);
-    close(sound[0]);
-    if (encoder_pid < 0) {
-        close(frames[1]);
-        close(sound[1]);
+    const std::string sound = child_extra_input_name();
+    if (!child_start(encoder_args(container, size, scale, std::to_string(fps), sound,
+                                  atomic_write_temp_path(stream)),
+                     sound, &encoder)) {
         atomic_write_abandon(&stream);
         std::snprintf(error, error_size, "cannot start ffmpeg");
         return false;
     }
-    frame_pipe = frames[1];
+    frame_pipe = encoder.input;
     const std::size_t frame_bytes =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     queue.frame_bytes = frame_bytes;
@@ -296,18 +220,16 @@ bool video_begin(const char* path, VideoContainer container, int32_t width, int3
     queue.first = queue.queued = 0;
     queue.ended = queue.lost = false;
     // The frame thread takes no signal: they are the show's thread's to handle.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    frame_thread_running = pthread_create(&frame_thread, nullptr, send_frames, nullptr) == 0;
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    frame_thread_running = os_thread_start(&frame_thread, send_frames, nullptr);
     if (!frame_thread_running) {
-        close(sound[1]);
+        descriptor_close(encoder.extra);
+        encoder.extra = -1;
         video_abandon();
         std::snprintf(error, error_size, "cannot start ffmpeg: no thread for its frames");
         return false;
     }
-    *sound_fd = sound[1];
+    *sound_fd = encoder.extra;
+    encoder.extra = -1;  // the caller's now
     return true;
 }
 
@@ -337,7 +259,7 @@ bool video_finish(char* error, std::size_t error_size) {
         atomic_write_abandon(&stream);
         return false;
     }
-    close_encoder_errors();
+    child_errors_clear();
     return true;
 }
 
@@ -357,19 +279,14 @@ bool video_commit(char* error, std::size_t error_size) {
 
 void video_abandon() {
     // ffmpeg goes first: a frame being written then fails, and the frame thread ends.
-    if (encoder_pid > 0) kill(encoder_pid, SIGKILL);
+    child_kill_now(&encoder);
     join_frame_thread();
-    if (frame_pipe >= 0) close(frame_pipe);
+    if (frame_pipe >= 0) descriptor_close(frame_pipe);
     frame_pipe = -1;
     wait_encoder();
     atomic_write_abandon(&stream);
 }
 
 void video_kill_now() {
-    const pid_t pid = encoder_pid;
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    child_kill_now(&encoder);
 }

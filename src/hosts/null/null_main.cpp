@@ -1,7 +1,5 @@
 // three-null: the show on the null host, from the current directory's DATA, as fast as it draws,
 // with nothing shown or heard; with --keys, the conformance check of a port (see --help).
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +8,8 @@
 #include "driver/demo.h"
 #include "hosts/null/null_host.h"
 #include "kit/keys/key_script_file.h"
+#include "os/process_start.h"
+#include "os/std_streams.h"
 
 NullSettings null_settings = {nullptr, 0, nullptr};
 
@@ -38,6 +38,7 @@ int fail(const std::string& message, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    process_start(&argc, &argv);
     const char* keys = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
@@ -57,9 +58,8 @@ int main(int argc, char** argv) {
     null_settings.event_count = static_cast<uint32_t>(events.size());
     // The lines keep standard output's file; the show's standard output text goes to standard
     // error.
-    const int lines_fd = dup(STDOUT_FILENO);
-    null_settings.hash_lines = lines_fd >= 0 ? fdopen(lines_fd, "w") : nullptr;
-    if (null_settings.hash_lines == nullptr || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+    null_settings.hash_lines = std_output_stream_copy();
+    if (null_settings.hash_lines == nullptr || !std_output_to_error())
         return fail("cannot keep standard output for the hash lines", 1);
     const int status = demo_main();
     const bool written = std::ferror(null_settings.hash_lines) == 0;

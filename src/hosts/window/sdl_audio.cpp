@@ -2,13 +2,34 @@
 // player's mixer. When no device opens, the kit falls back to its silent device; either way
 // nothing is printed.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "kit/openmpt/music_core.h"
+#include "os/file_system.h"
+
+// Built with AddressSanitizer, every program that starts SDL's sound tells LeakSanitizer to pass
+// over what libdbus-1 keeps: with a display named, SDL starts D-Bus (for sound alone too), and
+// the library keeps 1,032 bytes it never frees, reported at exit from its own frames alone. That
+// is not ours to fix, and no leak of ours has a frame in that library, so ours stay fatal. (A
+// LSAN_OPTIONS of the user's still has the last word.)
+#if defined(__SANITIZE_ADDRESS__)
+#define THREE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define THREE_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef THREE_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so.3\n";
+}
+// Without the table of the suppressions used, which would be the run's only words.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
 
 namespace {
 
@@ -27,11 +48,12 @@ void quiet_alsa() {
     static bool done = false;
     if (done) return;
     done = true;
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    // Only where ALSA is (the object loads nowhere else).
+    void* alsa = SDL_LoadObject("libasound.so.2");
     if (alsa == nullptr) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
-    if (void* set = dlsym(alsa, "snd_lib_error_set_handler"))
+    if (void* set = SDL_LoadFunction(alsa, "snd_lib_error_set_handler"))
         reinterpret_cast<SetHandler>(set)(quiet_alsa_message);
     // Kept loaded, so the handler stays.
 }
@@ -42,15 +64,26 @@ void quiet_alsa() {
 // named in the environment, a session's runtime folder, or the system-wide daemon's socket.
 bool pulse_server_possible() {
     return std::getenv("XDG_RUNTIME_DIR") != nullptr || std::getenv("PULSE_SERVER") != nullptr ||
-           std::getenv("PULSE_RUNTIME_PATH") != nullptr || access("/run/pulse/native", F_OK) == 0 ||
-           access("/var/run/pulse/native", F_OK) == 0;
+           std::getenv("PULSE_RUNTIME_PATH") != nullptr || fs_exists("/run/pulse/native") ||
+           fs_exists("/var/run/pulse/native");
 }
 
 // Unless the user has named drivers, SDL's own order without PulseAudio when it cannot be
 // there. A list of names lifts SDL's rule that its file and dummy drivers are only used when
-// asked for, so they are left out of it.
+// asked for, so they are left out of it. ALSA's own configuration then still asks the PulseAudio
+// client whether a server runs (to route ALSA's default device to it), which leaves the same
+// folders behind (and, for a user, would start a server): the client is given a server that is
+// not there, so it looks nowhere else and ALSA plays to the card. A user who names PulseAudio
+// keeps it.
 void choose_audio_drivers() {
-    if (SDL_GetHint(SDL_HINT_AUDIODRIVER) != nullptr || pulse_server_possible()) return;
+    static bool chosen = false;
+    if (chosen) return;
+    chosen = true;
+    if (pulse_server_possible()) return;
+    const char* named = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+    if (named == nullptr || std::strstr(named, "pulseaudio") == nullptr)
+        SDL_setenv("PULSE_SERVER", "unix:/nonexistent/no-sound-server", 1);
+    if (named != nullptr) return;
     char list[256] = "";
     std::size_t length = 0;
     const int count = SDL_GetNumAudioDrivers();

@@ -1,7 +1,5 @@
 // three: the show in a window, with the player's pause, steps, seeks, pace, record and replay.
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,9 +10,11 @@
 
 #include "hosts/window/sdl_host.h"
 #include "kit/keys/key_script_file.h"
+#include "kit/names/output_names.h"
 #include "kit/player/player.h"
 #include "os/data_folder.h"
-#include "os/output_names.h"
+#include "os/file_system.h"
+#include "os/process_start.h"
 #include "os/state_dir.h"
 #include "os/stop_signals.h"
 #include "platform/files.h"
@@ -70,18 +70,28 @@ bool parse_fps(const char* text, uint32_t* fps) {
 
 // Relative to the folder the program was started in, whatever folder the show runs in.
 std::string absolute(const char* path) {
-    if (path[0] == '/') return path;
-    char here[4096];
-    if (getcwd(here, sizeof here) == nullptr) return path;
-    return std::string(here) + "/" + path;
+    return fs_absolute(path);
 }
+
+// A stop signal leaves no temporary (the record's, a screenshot's) and exits with 128 + its
+// number: installed before anything else runs, the libraries' start-up code included (the
+// executable's pre-initialisers run first), and so before SDL starts, which then leaves these
+// signals alone.
+void install_stop_signals(int, char**, char**) {
+    stop_signals_remove_temporaries();
+}
+__attribute__((section(".preinit_array"),
+               used)) void (*const early_stop_signals)(int, char**, char**) = install_stop_signals;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A stop signal leaves no temporary (the record's, a screenshot's) and exits with 128 + its
-    // number; installed before SDL starts, which then leaves these signals alone.
-    stop_signals_remove_temporaries();
+    // Where the executable format has no pre-initialisers (Windows' PE), this is the first.
+    install_stop_signals(argc, argv, nullptr);
+    // A program with a window has no console of its own on Windows: its texts go to the console
+    // it was started from, if any.
+    process_attach_console();
+    process_start(&argc, &argv);
     Options options;
     enum { kFps = 1, kKeys, kRecord, kTaps, kData, kDesktop, kHelp, kVersion };
     const option long_options[] = {
@@ -168,17 +178,17 @@ int main(int argc, char** argv) {
     }
 
     // The record may not be the key script, nor one of the show's own files (its DATA, its log
-    // where it runs now), and must be a file, a new name, a device or a pipe.
-    if (!options.record.empty()) {
-        std::vector<NamedFile> names = {
-            {"--keys", options.keys != nullptr ? absolute(options.keys) : ""},
-            {"--record", options.record},
-        };
-        add_show_files(data_used.c_str(), &names);
-        if (!names_are_distinct(names, why, sizeof why)) return usage_error(why);
-        if (output_kind(options.record.c_str(), why, sizeof why) == OutputKind::refused)
-            return usage_error(why);
-    }
+    // where it runs now), and must be a file, a new name, a device or a pipe; the log may not be
+    // one of the others either.
+    std::vector<NamedFile> names = {
+        {"--keys", options.keys != nullptr ? absolute(options.keys) : ""},
+        {"--record", options.record},
+    };
+    add_show_files(data_used.c_str(), &names);
+    if (!names_are_distinct(names, why, sizeof why)) return usage_error(why);
+    if (!options.record.empty() &&
+        output_kind(options.record.c_str(), why, sizeof why) == OutputKind::refused)
+        return usage_error(why);
 
     PlayerSettings settings{};
     settings.fps = options.fps;

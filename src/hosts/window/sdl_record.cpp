@@ -1,18 +1,17 @@
 // --record: the player's record written out whole, through the atomic writer, so that the file
 // always holds a complete key script: at the start, at most once a second while it changes, and
 // at the end. A kill loses at most the last second. A device or a named pipe (by the rule of
-// posix/output_names.h) is opened at the start and given the whole record once, at the end.
-#include <fcntl.h>
-#include <unistd.h>
+// kit/names/output_names.h) is opened at the start and given the whole record once, at the end.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "hosts/window/sdl_host.h"
+#include "kit/names/output_names.h"
 #include "kit/player/player.h"
 #include "os/atomic_write.h"
-#include "os/output_names.h"
+#include "os/std_streams.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ bool write_record(char* error, std::size_t error_size) {
 
 // The whole record, once, into the device or pipe; the descriptor is closed then.
 bool write_stream(char* error, std::size_t error_size) {
-    std::FILE* out = fdopen(stream_fd, "w");
+    std::FILE* out = descriptor_stream(stream_fd);
     bool ok = out != nullptr;
     errno = 0;
     if (ok) {
@@ -57,7 +56,7 @@ bool write_stream(char* error, std::size_t error_size) {
         if (std::fclose(out) != 0) ok = false;
         if (!ok && errno == 0) errno = code;
     } else {
-        close(stream_fd);
+        descriptor_close(stream_fd);
     }
     stream_fd = -1;
     if (!ok)
@@ -97,7 +96,7 @@ bool sdl_record_begin(const char* path, const char* header, char* error, std::si
             return false;
         case OutputKind::stream:
             // A named pipe opens once its reader is there.
-            stream_fd = open(path, O_WRONLY | O_CLOEXEC);
+            stream_fd = stream_open_for_writing(path);
             if (stream_fd >= 0) return true;
             std::snprintf(error, error_size, "cannot write the record '%s': %s", path,
                           std::strerror(errno));

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "kit/display/vbe_modes.h"
 
@@ -21,7 +22,8 @@ uint8_t* memory_framebuffer_set_mode(MemoryFramebuffer* framebuffer, int32_t mod
     memory_framebuffer_release(framebuffer);
     constexpr std::size_t kLine = 64;
     const std::size_t size = (bytes > 0 ? bytes + kLine - 1 : kLine) / kLine * kLine;
-    framebuffer->pixels = static_cast<uint8_t*>(std::aligned_alloc(kLine, size));
+    framebuffer->pixels =
+        static_cast<uint8_t*>(::operator new (size, std::align_val_t{kLine}, std::nothrow));
     if (framebuffer->pixels == nullptr) return nullptr;
     std::memset(framebuffer->pixels, 0, bytes);
     framebuffer->mode = info;
@@ -29,7 +31,8 @@ uint8_t* memory_framebuffer_set_mode(MemoryFramebuffer* framebuffer, int32_t mod
 }
 
 void memory_framebuffer_release(MemoryFramebuffer* framebuffer) {
-    std::free(framebuffer->pixels);
+    if (framebuffer->pixels != nullptr)
+        ::operator delete (framebuffer->pixels, std::align_val_t{64});
     framebuffer->pixels = nullptr;
     framebuffer->mode = ModeInfo{};
 }

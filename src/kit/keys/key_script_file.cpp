@@ -1,15 +1,12 @@
 #include "kit/keys/key_script_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "kit/host/whole_file.h"
+#include "os/input_file.h"
 
 namespace {
 
@@ -24,46 +21,31 @@ bool cannot_read(const char* path, const char* reason, std::string* why) {
 }  // namespace
 
 bool read_key_script_file(const char* path, std::vector<KeyEvent>* events, std::string* why) {
-    // Opened without waiting (a named pipe without its writer), to be looked at first: a folder or
-    // a socket is refused, a file over the limit too; a pipe or a device is read to its end.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat named;
-    if (fd < 0 && stat(path, &named) == 0 && S_ISSOCK(named.st_mode))
-        return cannot_read(path, "not a regular file", why);  // sockets do not open
-    if (fd < 0) return cannot_read(path, std::strerror(errno), why);
-    struct stat st;
+    // Looked at first, without waiting for a pipe's writer: a folder or a socket is refused, a
+    // file over the limit too; a pipe or a device is then read to its end, through the same
+    // handle.
+    InputFile input;
+    if (!input_open(path, &input)) return cannot_read(path, std::strerror(errno), why);
     const char* refused = nullptr;
     char too_large[64];
     std::snprintf(too_large, sizeof too_large, "larger than the %zu MiB limit", kLimitMiB);
-    if (fstat(fd, &st) != 0)
-        refused = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
+    if (input.type == InputType::folder)
         refused = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
+    else if (input.type == InputType::other)
         refused = "not a regular file";
-    else if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kLimit)
+    else if (input.type == InputType::regular && input.size > kLimit)
         refused = too_large;
+    if (refused == nullptr && input.type != InputType::regular && !input_wait_as_it_comes(&input))
+        refused = std::strerror(errno);
     if (refused != nullptr) {
-        close(fd);
+        input_close(&input);
         return cannot_read(path, refused, why);
     }
-    std::FILE* f = nullptr;
-    if (S_ISFIFO(st.st_mode)) {
-        // A pipe is read as it comes: opened again, waiting for its writer.
-        close(fd);
-        f = std::fopen(path, "rb");
-    } else {
-        // A device (/dev/null, a terminal) is read as it comes too, up to the limit.
-        if (S_ISCHR(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        f = fdopen(fd, "rb");
-        if (f == nullptr) close(fd);
-    }
-    if (f == nullptr) return cannot_read(path, std::strerror(errno), why);
     errno = 0;
-    const WholeFile text = read_whole_file(f, kLimit);
+    const WholeFile text = read_whole_file(input.file, kLimit);
     const int code = errno;
-    const bool read_failed = std::ferror(f) != 0;
-    std::fclose(f);
+    const bool read_failed = std::ferror(input.file) != 0;
+    input_close(&input);
     if (text.bytes == nullptr) {
         if (read_failed) return cannot_read(path, std::strerror(code != 0 ? code : EIO), why);
         return cannot_read(path, code == ENOMEM ? std::strerror(ENOMEM) : too_large, why);

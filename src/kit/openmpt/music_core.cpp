@@ -2,7 +2,6 @@
 #include "kit/openmpt/music_core.h"
 
 #include <libopenmpt/libopenmpt.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "kit/host/host.h"
 #include "kit/music/music_kit.h"
+#include "os/thread.h"
 
 namespace {
 
@@ -93,9 +93,8 @@ void decode(Module& m) {
     m.state.notify_all();
 }
 
-void* decode_thread(void* module) {
+void decode_thread(void* module) {
     decode(*static_cast<Module*>(module));
-    return nullptr;
 }
 
 // A process that ends while a module decodes waits for it, before the library's own state goes.
@@ -206,15 +205,7 @@ bool music_backend_load(int32_t slot, const uint8_t* file, std::size_t size) {
     }
     m.state.store(kDecoding, std::memory_order_release);
     decodes_running.fetch_add(1, std::memory_order_acq_rel);
-    pthread_attr_t attributes;
-    pthread_t thread;
-    bool started = pthread_attr_init(&attributes) == 0;
-    if (started) {
-        started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-                  pthread_create(&thread, &attributes, decode_thread, &m) == 0;
-        pthread_attr_destroy(&attributes);
-    }
-    if (!started) decode(m);
+    if (!os_thread_start_detached(decode_thread, &m)) decode(m);
     return true;
 }
 

@@ -1,9 +1,5 @@
 #include "kit/png/screenshot_file.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +7,7 @@
 
 #include "kit/png/png_writer.h"
 #include "os/atomic_write.h"
+#include "os/file_system.h"
 
 namespace {
 
@@ -18,17 +15,14 @@ constexpr const char* kFolder = "screenshots";
 
 // The highest number of a "three-NNNN-..." name in the folder; 0 for none.
 uint32_t highest_number() {
-    DIR* dir = opendir(kFolder);
-    if (dir == nullptr) return 0;
     uint32_t highest = 0;
-    while (const dirent* entry = readdir(dir)) {
+    for (const std::string& name : fs_folder_names(kFolder)) {
         unsigned number = 0;
         int end = 0;
-        if (std::sscanf(entry->d_name, "three-%u-%n", &number, &end) == 1 && end > 0 &&
+        if (std::sscanf(name.c_str(), "three-%u-%n", &number, &end) == 1 && end > 0 &&
             number > highest)
             highest = number;
     }
-    closedir(dir);
     return highest;
 }
 
@@ -41,9 +35,9 @@ bool fail(char* path, std::size_t size, const char* what, int code) {
 
 bool write_screenshot_file(const uint8_t* rgb, int32_t width, int32_t height, uint32_t frame,
                            char* path, std::size_t size) {
-    struct stat st;
-    if (mkdir(kFolder, 0777) != 0 && errno != EEXIST) return fail(path, size, kFolder, errno);
-    if (stat(kFolder, &st) != 0 || !S_ISDIR(st.st_mode)) return fail(path, size, kFolder, ENOTDIR);
+    const int made = fs_make_folder(kFolder);
+    if (made != 0 && made != EEXIST) return fail(path, size, kFolder, made);
+    if (!fs_is_folder(kFolder)) return fail(path, size, kFolder, ENOTDIR);
     // The picture is written whole to a temporary of the atomic writer (which a stop signal
     // removes), then takes the first free number: a name that is there is never replaced, and a
     // name is never there but whole.

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "os/output_names.h"
+#include "os/file_identity.h"
 #include "os/posix/signal_set.h"
 #include "os/stop_signals.h"
 
@@ -64,6 +64,28 @@ void sync_folder_of(const char* path) {
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+// The mode, owner and group of `earlier` for `fd` or, with fd < 0, the file `made`, by the rule of
+// atomic_write_take_permissions. False when `earlier` is no regular file.
+bool take_permissions(int fd, const char* made, const char* earlier) {
+    struct stat st;
+    if (stat(earlier, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    mode_t mode = st.st_mode & 07777;
+    const bool owned =
+        fd >= 0 ? fchown(fd, st.st_uid, st.st_gid) == 0 : chown(made, st.st_uid, st.st_gid) == 0;
+    if (!owned) {
+        struct stat now;
+        const bool same_group =
+            (fd >= 0 ? fstat(fd, &now) : stat(made, &now)) == 0 && now.st_gid == st.st_gid;
+        mode &= same_group ? ~static_cast<mode_t>(S_ISUID | S_ISGID)
+                           : ~static_cast<mode_t>(S_ISUID | S_ISGID | S_IRWXG);
+    }
+    if (fd >= 0)
+        fchmod(fd, mode);
+    else
+        chmod(made, mode);
+    return true;
 }
 
 void release(AtomicWrite* write, bool remove) {
@@ -126,7 +148,7 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
     Entry& entry = entries[slot];
     // Through a symbolic link the file it points to is written, beside it: the link stays.
     char followed[kAtomicWritePathBytes];
-    if (!output_follow_links(path, followed, sizeof followed)) {
+    if (!file_follow_links(path, followed, sizeof followed)) {
         if (errno != ELOOP) errno = ENAMETOOLONG;
         return false;
     }
@@ -157,8 +179,9 @@ bool atomic_write_begin(AtomicWrite* write, const char* path, const char* suffix
     }
     entry.taken = true;
     *write = AtomicWrite{nullptr, slot};
-    // mkstemps makes the file private; the finished file gets the usual permissions.
-    fchmod(fd, 0666 & ~process_umask);
+    // mkstemps makes the file private: it takes what the file it replaces had, or the usual
+    // permissions of a new file.
+    if (!take_permissions(fd, nullptr, entry.target)) fchmod(fd, 0666 & ~process_umask);
     write->file = fdopen(fd, "wb");
     if (write->file == nullptr) {
         const int code = errno;
@@ -210,6 +233,10 @@ bool atomic_write_commit_new(AtomicWrite* write, const char* name) {
     release(write, true);
     errno = code;
     return code == 0;
+}
+
+void atomic_write_take_permissions(const char* made, const char* earlier) {
+    take_permissions(-1, made, earlier);
 }
 
 void atomic_write_abandon(AtomicWrite* write) {

@@ -3,8 +3,10 @@
 // run, the frames alone on standard output, and what is left when an output cannot be written, a
 // write fails halfway, a signal comes or the frames' reader goes away: nothing under any
 // requested name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "support/capture_run.h"
+#include "support/fat_disk.h"
 #include "support/png_reader.h"
 #include "support/show_texts.h"
 #include "support/small_disk.h"
@@ -169,6 +172,152 @@ TEST(CaptureOutputs, PngFilesHoldTheRawFramesAtEveryScale) {
                 << name << " against raw frame " << i;
         }
         EXPECT_GT(distinct.size(), run.frames() / 2) << "the frames hardly change";
+    }
+}
+
+// Mode, owner and group of a file, and whether it is a link, without following one.
+struct Kept {
+    unsigned mode;
+    unsigned owner;
+    unsigned group;
+};
+Kept kept_of(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return {static_cast<unsigned>(st.st_mode & 07777), static_cast<unsigned>(st.st_uid),
+            static_cast<unsigned>(st.st_gid)};
+}
+
+// Whether `path` holds a PNG picture.
+bool is_png(const std::string& path) {
+    return read_text_file(path).rfind("\x89PNG", 0) == 0;
+}
+
+// Frames from an earlier run that the new run replaces: a frame's name that is a link stays a
+// link (the file it leads to takes the frame, on this disk or on another), and every replaced file
+// keeps its mode, owner and group (a private one stays private), as the other outputs do.
+TEST(CaptureOutputs, ReplacedFramesAndOutputsKeepTheirLinksAndModes) {
+    const TempDir dir(false);
+    const bool root = geteuid() == 0;
+    SmallDisk disk(dir.file("disk"), 1024);
+    std::filesystem::create_directory(dir.file("png"));
+    for (const char* name : {"png/frame_00000.png", "png/frame_00002.png", "png/frame_00004.png",
+                             "mine.txt", "frames.rgb"})
+        write_text_file(dir.file(name), "earlier");
+    std::filesystem::create_symlink("../mine.txt", dir.file("png/frame_00001.png"));
+    if (disk.made()) {
+        write_text_file(dir.file("disk/theirs.png"), "earlier");
+        std::filesystem::create_symlink("../disk/theirs.png", dir.file("png/frame_00003.png"));
+    }
+    chmod(dir.file("png/frame_00000.png").c_str(), 0600);
+    chmod(dir.file("png/frame_00002.png").c_str(), 0444);
+    chmod(dir.file("png/frame_00004.png").c_str(), 0640);
+    chmod(dir.file("mine.txt").c_str(), 0604);
+    chmod(dir.file("frames.rgb").c_str(), 0600);
+    // Root may give them another owner and group, and must keep those too.
+    if (root) {
+        ASSERT_EQ(chown(dir.file("png/frame_00004.png").c_str(), 1234, 5678), 0);
+        ASSERT_EQ(chown(dir.file("frames.rgb").c_str(), 4321, 8765), 0);
+    }
+    std::map<std::string, Kept> before;
+    for (const char* name : {"png/frame_00000.png", "png/frame_00002.png", "png/frame_00004.png",
+                             "mine.txt", "frames.rgb"})
+        before[name] = kept_of(dir.file(name));
+    const CaptureRun run =
+        run_capture_in(dir.path(), kShortScript, false, kLinkData, "--png png --raw frames.rgb");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(std::filesystem::is_symlink(dir.file("png/frame_00001.png")));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("png/frame_00001.png")), "../mine.txt");
+    EXPECT_TRUE(is_png(dir.file("mine.txt")));
+    if (disk.made()) {
+        ASSERT_TRUE(std::filesystem::is_symlink(dir.file("png/frame_00003.png")));
+        EXPECT_EQ(std::filesystem::read_symlink(dir.file("png/frame_00003.png")),
+                  "../disk/theirs.png");
+        EXPECT_TRUE(is_png(dir.file("disk/theirs.png")));
+        EXPECT_EQ(entries(dir.file("disk")), std::set<std::string>{"theirs.png"});
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.file("frames.rgb")), 31 * kFrameBytes);
+    for (const auto& [name, earlier] : before) {
+        SCOPED_TRACE(name);
+        if (name != "frames.rgb") {
+            EXPECT_TRUE(is_png(dir.file(name)));
+        }
+        const Kept now = kept_of(dir.file(name));
+        EXPECT_EQ(now.mode, earlier.mode);
+        EXPECT_EQ(now.owner, earlier.owner);
+        EXPECT_EQ(now.group, earlier.group);
+    }
+    EXPECT_EQ(entries(dir.file("png")).size(), 31u) << "the frames and nothing else";
+}
+
+// An earlier output that this user may not write is refused before the show in one line, and
+// kept: read-only for a user, immutable for root (whom no mode stops).
+TEST(CaptureOutputs, AnOutputThatMayNotBeWrittenIsRefusedBeforeTheShow) {
+    const bool root = geteuid() == 0;
+    for (const char* output : {"--raw", "--audio", "--video"}) {
+        SCOPED_TRACE(output);
+        const std::string name = std::string(output) == "--video" ? "old.mkv" : "old.rgb";
+        const TempDir dir(false);
+        write_text_file(dir.file(name), "kept\n");
+        const std::string lock = root ? "chattr +i '" + dir.file(name) + "' 2>/dev/null"
+                                      : "chmod 444 '" + dir.file(name) + "'";
+        if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "no chattr here";
+        const CaptureRun run =
+            run_capture_in(dir.path(), "", false, "", std::string(output) + " " + name);
+        if (root) std::system(("chattr -i '" + dir.file(name) + "'").c_str());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "three-capture: cannot write '" + name + "': " +
+                               (root ? "Operation not permitted" : "Permission denied") + "\n");
+        EXPECT_EQ(read_text_file(dir.file(name)), "kept\n");
+        EXPECT_EQ(entries(dir.path()), std::set<std::string>{name}) << "the show ran";
+    }
+}
+
+// When a frame cannot take its name, the earlier files stay as they were, all of them, and none
+// of the new frames is left: a folder standing at a frame's name is found before any frame moves;
+// a frame whose way in fails later (here: a link into a folder that not even root may change)
+// takes back out those moved before it and gives their names the earlier files again.
+TEST(CaptureOutputs, AFrameThatCannotTakeItsNameLeavesEveryEarlierFrame) {
+    struct Case {
+        const char* setup;
+        const char* message;  // after "three-capture: writing PNG files into 'png' failed: "
+        bool locked;          // needs root and chattr
+    };
+    const Case cases[] = {
+        {"mkdir png/frame_00005.png", "'png/frame_00005.png': Is a directory", false},
+        {"mkdir locked && echo mine > locked/mine.png && "
+         "ln -s ../locked/mine.png png/frame_00003.png && chattr +i locked",
+         "'png/../locked/mine.png': Operation not permitted", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        const TempDir dir(false);
+        std::filesystem::create_directory(dir.file("png"));
+        for (int i = 0; i < 5; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "png/frame_%05d.png", i);
+            if (i != 3 || !c.locked)
+                write_text_file(dir.file(name), "earlier " + std::to_string(i));
+        }
+        const std::string setup = "cd '" + dir.path() + "' && " + c.setup + " 2>/dev/null";
+        if (std::system(setup.c_str()) != 0) {
+            std::system(("chattr -i '" + dir.file("locked") + "' 2>/dev/null").c_str());
+            ASSERT_TRUE(c.locked) << "setup failed";
+            continue;  // no chattr here, or not root
+        }
+        const auto before = tree(dir.path());
+        const CaptureRun run =
+            run_capture_in(dir.path(), kShortScript, false, kLinkData, "--png png");
+        if (c.locked) std::system(("chattr -i '" + dir.file("locked") + "'").c_str());
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string expected =
+            std::string("three-capture: writing PNG files into 'png' failed: ") + c.message + "\n";
+        EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+        // The show ran, and wrote its log.
+        auto after = tree(dir.path());
+        EXPECT_EQ(after.erase("/Error.log"), 1u);
+        after.erase("/DATA");  // linked by the run
+        EXPECT_TRUE(after == before) << "an earlier file was lost or a new frame left";
     }
 }
 
@@ -456,6 +605,37 @@ TEST(CaptureOutputs, AnOutputIsNeverAnotherOutputOrAnInput) {
         {"--png png --keys png/frame_00001.png",
          "--keys 'png/frame_00001.png' is a frame that --png 'png' writes",
          "mkdir png && echo '30 press esc' > png/frame_00001.png &&"},
+        // A frame is an output whether its folder exists or not, whatever spelling or link
+        // reaches it, and a frame that is there already writes where it leads.
+        {"--png q --audio q/frame_00004.png",
+         "--audio 'q/frame_00004.png' is a frame that --png 'q' writes"},
+        {"--png q/ --audio q//./frame_123456.png",
+         "--audio 'q//./frame_123456.png' is a frame that --png 'q/' writes"},
+        {"--png p --raw lk", "--raw 'lk' is a frame that --png 'p' writes",
+         "mkdir p && ln -s p/frame_00003.png lk &&"},
+        {"--png p/. --raw lk/frame_00003.png",
+         "--raw 'lk/frame_00003.png' is a frame that --png 'p/.' writes",
+         "mkdir p && ln -s p lk &&"},
+        {"--keys keys.txt --png p", "--keys 'keys.txt' is a frame that --png 'p' writes",
+         "mkdir p && mv k.txt p/frame_00000.png && ln -s p/frame_00000.png keys.txt &&"},
+        {"--png p --raw mine.txt", "--raw 'mine.txt' and --png 'p/frame_00001.png' are one file",
+         "mkdir p && echo mine > mine.txt && ln -s ../mine.txt p/frame_00001.png &&"},
+        {"--png p", "the show's file './DATA/PIC/LOGO.BMP' is a frame that --png 'p' writes",
+         "mkdir p && mv DATA/PIC/LOGO.BMP p/frame_00002.png && "
+         "ln -s ../../p/frame_00002.png DATA/PIC/LOGO.BMP &&"},
+        // The folder itself, in another spelling.
+        {"--png q/ --raw q", "--raw 'q' and --png 'q/' are one file"},
+        {"--png q/. --raw q", "--raw 'q' and --png 'q/.' are one file"},
+        // Standard output, when it is a file, is compared like any name.
+        {"--raw - --audio x > x", "--audio 'x' and standard output (--raw -) are one file",
+         "touch x &&"},
+        {"--keys k.txt --raw - >> k.txt",
+         "--keys 'k.txt' and standard output (--raw -) are one file"},
+        {"--raw - 1<> DATA/three.xm",
+         "standard output (--raw -) and the show's file './DATA/three.xm' are one file"},
+        // The show's log may not lead to one of its files either.
+        {"", "the show's file './DATA/PIC/LOGO.BMP' and the show's log 'Error.log' are one file",
+         "ln -s DATA/PIC/LOGO.BMP Error.log &&"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -472,6 +652,56 @@ TEST(CaptureOutputs, AnOutputIsNeverAnotherOutputOrAnInput) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(tree(dir.path()) == before) << "something was made or changed";
+    }
+}
+
+// On a disk whose names ignore case (FAT, as Windows has it), names that differ only in case are
+// one file: existing ones, new ones, the show's DATA and log, and the frames of --png. Names that
+// differ otherwise are still two, and the frames go in where the disk has no hard links.
+TEST(CaptureOutputs, NamesThatDifferInCaseAreOneFileWhereTheDiskIgnoresCase) {
+    struct Case {
+        const char* extra;
+        const char* message;  // after "three-capture: "; "" for a run that must succeed
+        const char* setup = "";
+    };
+    const Case cases[] = {
+        {"--raw X.raw --audio x.raw", "--raw 'X.raw' and --audio 'x.raw' are one file"},
+        {"--keys k.txt --raw K.TXT", "--keys 'k.txt' and --raw 'K.TXT' are one file"},
+        {"--raw data/pic/logo.bmp",
+         "--raw 'data/pic/logo.bmp' and the show's file './DATA/PIC/LOGO.BMP' are one file"},
+        {"--raw error.log", "--raw 'error.log' and the show's log 'Error.log' are one file"},
+        {"--png P --audio p/Frame_00001.PNG",
+         "--audio 'p/Frame_00001.PNG' is a frame that --png 'P' writes"},
+        {"--png p --raw P", "--raw 'P' and --png 'p' are one file"},
+        {"--png P --keys p/FRAME_00002.PNG",
+         "--keys 'p/FRAME_00002.PNG' is a frame that --png 'P' writes",
+         "mkdir p && cp k.txt p/frame_00002.png &&"},
+        {"--keys k.txt --raw x.raw --audio y.raw --png frames", "",
+         "mkdir frames && echo earlier > frames/frame_00000.png &&"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const TempDir dir(false);
+        FatDisk disk(dir.file("fat"), dir.file("fat.img"));
+        if (!disk.made()) GTEST_SKIP() << "no FAT disk to mount (needs root, FUSE and fusefat)";
+        const std::string fat = dir.file("fat");
+        const std::string setup = "cd '" + fat +
+                                  "' && cp -r '" THREE_DATA_DIR
+                                  "' DATA && echo '30 press esc' > k.txt && " +
+                                  std::string(c.setup) + " true";
+        ASSERT_EQ(std::system(setup.c_str()), 0);
+        const auto before = tree(fat);
+        const CaptureRun run = run_capture_in(fat, "", false, "", c.extra);
+        if (c.message[0] == '\0') {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(entries(fat + "/frames").size(), 31u);
+            EXPECT_TRUE(is_png(fat + "/frames/frame_00000.png"));
+            EXPECT_EQ(std::filesystem::file_size(fat + "/x.raw"), 31 * kFrameBytes);
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err, std::string("three-capture: ") + c.message + "\n");
+        EXPECT_TRUE(tree(fat) == before) << "something was made or changed";
     }
 }
 
@@ -589,6 +819,28 @@ TEST(CaptureOutputs, ASignalLeavesNothingButTheLog) {
         EXPECT_EQ(read_text_file(dir.file("frames.rgb")), "kept");
         EXPECT_EQ(read_text_file(dir.file("Error.log")), kLogBanner) << "the log as written";
     }
+}
+
+// A stop signal before the show, while the key script is still being read (from a named pipe
+// whose writer has opened it and not written yet), ends the capture as any stop does: 128 + the
+// signal's number, the one line, nothing made.
+TEST(CaptureOutputs, AStopSignalBeforeTheShowExitsAsAnyStopDoes) {
+    const TempDir dir(false), side(false);
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir.file("DATA"));
+    ASSERT_EQ(mkfifo(dir.file("keys").c_str(), 0600), 0);
+    const std::set<std::string> before = entries(dir.path());
+    const pid_t pid = start_capture_in(dir.path(), {"--keys", "keys", "--raw", "frames.rgb"},
+                                       side.file("out.txt"), side.file("err.txt"));
+    ASSERT_GT(pid, 0);
+    // Opens once the capture has the pipe open for reading.
+    const int writer = open(dir.file("keys").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const int status = wait_capture(pid);
+    close(writer);
+    EXPECT_EQ(status, 128 + SIGTERM) << "1000 + n: ended by signal n's default action";
+    EXPECT_EQ(read_text_file(side.file("err.txt")), "three-capture: interrupted\n");
+    EXPECT_EQ(entries(dir.path()), before);
 }
 
 // A reader of --raw - that goes away ends the capture at once, quietly, with the cleanup of a

@@ -3,6 +3,7 @@
 // ALSA device that does not exist (both must fall back to the silent device without a word), and
 // SDL's "disk" driver, a real output that writes what the callback mixed to a file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -149,6 +150,49 @@ TEST(SdlAudio, NoDeviceFallsBackToTheSilentOneQuietly) {
         EXPECT_EQ(printed, "");
     }
 }
+
+// Under AddressSanitizer: with a display named (none need answer), the sound set-up ends without a
+// leak report (libdbus-1's own is passed over), while a leak of ours is still reported and fails
+// the run. Each runs in a process of its own, this program again, as LeakSanitizer looks at exit.
+#if defined(__SANITIZE_ADDRESS__)
+TEST(SdlAudio, WithADisplayNamedOnlyOurLeaksAreReported) {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    const TempDir dir(false);
+    const auto run = [&](const std::string& environment, const std::string& test) {
+        const std::string command = "env DISPLAY=:99 " + environment + " '" + self +
+                                    "' --gtest_filter=" + test + " > '" + dir.file("out.txt") +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("", "SdlAudio.NoDeviceFallsBackToTheSilentOneQuietly"), 0)
+        << read_text_file(dir.file("out.txt"));
+    EXPECT_EQ(read_text_file(dir.file("out.txt")).find("LeakSanitizer"), std::string::npos);
+    EXPECT_NE(run("THREE_LEAK_ON_PURPOSE=1", "SdlAudio.LeaksOnPurpose"), 0);
+    EXPECT_NE(read_text_file(dir.file("out.txt")).find("LeakSanitizer: detected memory leaks"),
+              std::string::npos)
+        << read_text_file(dir.file("out.txt"));
+}
+
+// Leaks 1,032 bytes, as libdbus-1 does, from a thread that is gone by the end (so that no stack
+// still points at them), after setting the sound up; only when the test above asks for it.
+TEST(SdlAudio, LeaksOnPurpose) {
+    if (std::getenv("THREE_LEAK_ON_PURPOSE") == nullptr) GTEST_SKIP() << "only when asked for";
+    ScopedEnvironment environment(std::vector<Environment>{{"SDL_AUDIODRIVER", "no-such-driver"}});
+    void* m = start_fixture();
+    std::thread([] {
+        static void* volatile lost = nullptr;
+        lost = std::malloc(1032);
+        std::memset(lost, 1, 1032);
+        lost = nullptr;
+    }).join();
+    music_kit_free_module(m);
+    music_kit_close();
+}
+#endif
 
 // Waits up to 10 seconds for a file to reach `bytes` bytes.
 bool wait_for_size(const std::string& path, std::uintmax_t bytes) {

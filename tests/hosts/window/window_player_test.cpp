@@ -24,6 +24,7 @@
 
 #include "kit/display/frame_hash.h"
 #include "support/capture_run.h"
+#include "support/fat_disk.h"
 #include "support/png_reader.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
@@ -854,6 +855,93 @@ TEST(WindowCommandLine, RecordOntoADeviceAPipeALinkOrAFolder) {
                                       "link", "out.txt",   "stopped.txt", "target.txt", "pipe"};
     if (device != "/dev/null") expected.insert("null-device");
     EXPECT_EQ(names, expected) << "a temporary was left";
+}
+
+// The record's name by the rules of every output: a replaced record keeps its mode, owner and
+// group; one this user may not write is refused before the show (read-only for a user, immutable
+// for root); on a disk whose names ignore case, another spelling of the key script, the show's
+// log or a DATA file is that file; and the show's log may not lead to a DATA file.
+TEST(WindowCommandLine, TheRecordAndTheLogAreNamesLikeAnyOther) {
+    const TempDir dir(false);
+    const bool root = geteuid() == 0;
+    // Runs three in `folder` with `arguments`; its exit status, its standard error in *err.
+    const auto run = [&](const std::string& folder, const std::string& arguments,
+                         std::string* err) {
+        const std::string command =
+            "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
+            THREE_WINDOW_PATH + "' " + arguments + " > '" + dir.file("out.txt") + "' 2> '" +
+            dir.file("err.txt") + "' < /dev/null";
+        const int status = std::system(command.c_str());
+        *err = read_text_file(dir.file("err.txt"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::filesystem::create_directory(dir.file("here"));
+    const std::string here = dir.file("here");
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, here + "/DATA");
+    write_text_file(here + "/keys.txt", "5 press esc\n");
+    std::string err;
+
+    write_text_file(here + "/private.txt", "earlier");
+    chmod((here + "/private.txt").c_str(), 0600);
+    if (root) {
+        ASSERT_EQ(chown((here + "/private.txt").c_str(), 1234, 5678), 0);
+    }
+    EXPECT_EQ(run(here, "--keys keys.txt --record private.txt", &err), 0) << err;
+    struct stat st {};
+    ASSERT_EQ(stat((here + "/private.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
+    EXPECT_EQ(read_text_file(here + "/private.txt").rfind("# three ", 0), 0u);
+
+    write_text_file(here + "/locked.txt", "kept");
+    const std::string lock = root ? "chattr +i '" + here + "/locked.txt' 2>/dev/null"
+                                  : "chmod 444 '" + here + "/locked.txt'";
+    if (std::system(lock.c_str()) == 0) {
+        std::filesystem::remove(here + "/Error.log");
+        EXPECT_EQ(run(here, "--keys keys.txt --record locked.txt", &err), 2);
+        if (root) std::system(("chattr -i '" + here + "/locked.txt'").c_str());
+        EXPECT_EQ(err, "three: cannot write '" + here + "/locked.txt': " +
+                           (root ? "Operation not permitted" : "Permission denied") + "\n");
+        EXPECT_EQ(read_text_file(here + "/locked.txt"), "kept");
+        EXPECT_FALSE(std::filesystem::exists(here + "/Error.log")) << "the show started";
+    }
+
+    // Into a DATA of its own: a log written through the link would replace the picture.
+    std::filesystem::remove(here + "/Error.log");
+    std::filesystem::remove(here + "/DATA");
+    ASSERT_EQ(std::system(("cp -r '" THREE_DATA_DIR "' '" + here + "/DATA'").c_str()), 0);
+    std::filesystem::create_symlink("DATA/PIC/LOGO.BMP", here + "/Error.log");
+    EXPECT_EQ(run(here, "--keys keys.txt", &err), 2);
+    EXPECT_EQ(err.rfind("three: the show's file '", 0), 0u) << err;
+    EXPECT_NE(err.find("' and the show's log 'Error.log' are one file\n"), std::string::npos)
+        << err;
+
+    FatDisk disk(dir.file("fat"), dir.file("fat.img"));
+    if (!disk.made()) GTEST_SKIP() << "no FAT disk to mount (needs root, FUSE and fusefat)";
+    const std::string fat = dir.file("fat");
+    ASSERT_EQ(std::system(("cp -r '" THREE_DATA_DIR "' '" + fat + "/DATA'").c_str()), 0);
+    write_text_file(fat + "/keys.txt", "5 press esc\n");
+    write_text_file(fat + "/Error.log", "earlier log\n");
+    const std::string same = " are one file\n";
+    const struct {
+        const char* record;
+        std::string line;
+    } clashes[] = {
+        {"KEYS.TXT", "three: --keys '" + fat + "/keys.txt' and --record '" + fat + "/KEYS.TXT'"},
+        {"error.log", "three: --record '" + fat + "/error.log' and the show's log 'Error.log'"},
+        {"data/pic/logo.bmp",
+         "three: --record '" + fat + "/data/pic/logo.bmp' and the show's file 'DATA/PIC/LOGO.BMP'"},
+    };
+    for (const auto& c : clashes) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(run(fat, std::string("--keys keys.txt --record ") + c.record, &err), 2);
+        EXPECT_EQ(err, c.line + same);
+        EXPECT_EQ(read_text_file(fat + "/keys.txt"), "5 press esc\n");
+        EXPECT_EQ(read_text_file(fat + "/Error.log"), "earlier log\n");
+    }
 }
 
 // Where no session is (no runtime folder: a container, a CI machine), the sound set-up makes

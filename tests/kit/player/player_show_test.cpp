@@ -28,7 +28,13 @@ const uint8_t kNoneHeld[256] = {};
 // A folder of its own with the generated DATA, for one test.
 struct ShowFolder {
     TempDir dir;
-    ShowFolder() { std::filesystem::create_directory_symlink(THREE_DATA_DIR, "DATA"); }
+    ShowFolder() {
+        // A link where the system makes one (Windows may refuse it): else a copy.
+        std::error_code linked;
+        std::filesystem::create_directory_symlink(THREE_DATA_DIR, "DATA", linked);
+        if (linked)
+            std::filesystem::copy(THREE_DATA_DIR, "DATA", std::filesystem::copy_options::recursive);
+    }
 };
 
 std::vector<KeyEvent> parse(const std::string& text) {
