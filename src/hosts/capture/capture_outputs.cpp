@@ -16,9 +16,9 @@
 #include "hosts/capture/music_capture.h"
 #include "hosts/capture/png_frames.h"
 #include "hosts/capture/video_encoder.h"
+#include "kit/names/output_names.h"
 #include "kit/openmpt/music_core.h"
 #include "os/atomic_write.h"
-#include "kit/names/output_names.h"
 #include "os/write_all.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "hosts/window/sdl_host.h"
+#include "kit/names/output_names.h"
 #include "kit/player/player.h"
 #include "os/atomic_write.h"
-#include "kit/names/output_names.h"
 
 namespace {
 
