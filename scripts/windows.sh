@@ -172,10 +172,10 @@ step "the player's whole-show tests"
 # In Wine's own TMPDIR (a client with another would start a server of its own there): what the
 # tests make there must be gone afterwards.
 before=$(ls -A "$TMPDIR")
-wine "$win/player_show_tests.exe" > player.out 2>&1 ||
-    fail "player_show_tests.exe: exit status $? ($(grep -m3 -E 'FAILED|Failure' player.out | tr '\n' ' '))"
-grep -q '^\[  PASSED  \]' player.out || fail "player_show_tests.exe: not every test passed"
-[ "$(ls -A "$TMPDIR")" = "$before" ] || fail "player_show_tests.exe left: $(ls -A "$TMPDIR")"
+wine "$win/player_tests.exe" > player.out 2>&1 ||
+    fail "player_tests.exe: exit status $? ($(grep -m3 -E 'FAILED|Failure' player.out | tr '\n' ' '))"
+grep -q '^\[  PASSED  \]' player.out || fail "player_tests.exe: not every test passed"
+[ "$(ls -A "$TMPDIR")" = "$before" ] || fail "player_tests.exe left: $(ls -A "$TMPDIR")"
 
 step "the window program under Xvfb, its sound through SDL's disk driver"
 # Wine's desktop process, started by the programs above without a display, would stay and
