@@ -1,9 +1,11 @@
 // "Download video": the run on screen (the keys of its record, from the first frame to where the
 // show ended, or to its natural end when it has not ended yet) as a video file with its music,
 // made unseen by video-worker.js, faster than it plays. Frames are timed as three-capture's
-// --video times them and enlarged 4 times (1280 x 960), nearest neighbour: at an even factor each
+// --video times them and enlarged 2 times (640 x 480), nearest neighbour: at an even factor each
 // 2 x 2 colour sample of 4:2:0 video lies inside one show pixel, so no colour bleeds across a
-// pixel's edge (at 3 times it did everywhere). WebM (VP8 or VP9 and Opus) wherever the browser's
+// pixel's edge (at 3 times it did everywhere). 2 rather than 4 times: a quarter of the pixels to
+// encode, so a 4-core machine makes the video about 4 times faster than it plays (at 4 times,
+// under 2 times), as sharp against the capture's frames. WebM (VP8 or VP9 and Opus) wherever the browser's
 // WebCodecs can encode them, MP4 (H.264 and AAC) where it offers those; a browser without
 // WebCodecs says so on the button.
 //
@@ -16,7 +18,7 @@
 //   name, bytes, seconds   of the last file offered
 //   ms        from the click to the file offered
 //   error     why the last one failed
-const scale = 4;
+const scale = 2;
 const fps = 60;
 // A whole show presents 1201 frames; its video holds the last for the 2-second pause after them.
 const wholeShowPresents = 1201;
@@ -34,34 +36,33 @@ const video = { state: 'idle', frames: 0, total: 0, format: null, name: null, by
                 ms: null, error: '' };
 let started = 0;
 
-// A browser's software encoder of a picture this size (at least 1280 x 720) runs 4 threads of
-// its own. VP8's wait for each other by spinning: where they share the cores with the show and
-// anything else, a VP8 video of the whole show took minutes on 4 cores, against 24 s for VP9,
-// whose threads sleep while they wait. VP8 is the quicker where it has cores to itself: half the
-// processor time of VP9.
+// A browser's software encoder runs threads of its own, and VP8's wait for each other by
+// spinning: where they share the cores with the show and anything else, VP8 is the slower (at
+// 4 times the size a VP8 video of the whole show took minutes on 4 cores, against 24 s for VP9,
+// whose threads sleep while they wait). VP8 is the quicker where it has cores to itself.
 const vp8Cores = 6;
-const webmVideos = [['vp8', 'vp8'], ['vp9', 'vp09.00.40.08']];  // VP9 at level 4: 1280 x 960, 60/s
+const webmVideos = [['vp8', 'vp8'], ['vp9', 'vp09.00.40.08']];  // VP9 at level 4
 // Each container with the codecs tried for it, the first the browser encodes taken.
 const containers = [
   { id: 'webm', label: 'WebM', mime: 'video/webm',
     videos: navigator.hardwareConcurrency >= vp8Cores ? webmVideos : [...webmVideos].reverse(),
     audios: [['opus', 'opus']] },
   { id: 'mp4', label: 'MP4', mime: 'video/mp4',
-    // Main, then constrained baseline, at level 4.2: 1280 x 960 at 60 frames a second.
+    // Main, then constrained baseline, at level 4.2.
     videos: [['avc', 'avc1.4d402a'], ['avc', 'avc1.42e02a']], audios: [['aac', 'mp4a.40.2']] },
 ];
 // The encoders' settings. Quality mode, not real-time: real time lets an encoder drop frames to
 // keep up, which would break the file's one frame for each of the capture's. VP9 at a fixed
-// quantizer, every frame as good as the next: 41.4 dB on average over the whole show against the
-// capture's, 39.7 dB at the worst frame, 22 MB. VP8 and H.264 have no fixed quantizer in a
-// browser: a variable bit rate, the busy frames (the plasma, inversion switched every frame,
-// saturated text) taking the bits the still ones leave; 16 Mbit/s keeps VP8's worst frame of the
-// show at 36 dB (43 dB on average, 22 MB); at 8 Mbit/s it was near 31. A browser's rate control
-// counts bits, not time, so a busy machine makes the same file, more slowly.
-const byBitRate = { bitrate: 16e6, latencyMode: 'quality', bitrateMode: 'variable' };
+// quantizer, every frame as good as the next: 40.6 dB on average over the whole show against the
+// capture's, 39.2 dB at the worst frame, 12 MB (at 40 the average fell under 40 dB). VP8 and
+// H.264 have no fixed quantizer in a browser: a variable bit rate, the busy frames (the plasma,
+// inversion switched every frame, saturated text) taking the bits the still ones leave; 10 Mbit/s
+// keeps VP8's worst frame of the show at 35 dB (42 dB on average, 13 MB). A browser's rate
+// control counts bits, not time, so a busy machine makes the same file, more slowly.
+const byBitRate = { bitrate: 10e6, latencyMode: 'quality', bitrateMode: 'variable' };
 const encodings = {
   vp8: byBitRate,
-  vp9: { latencyMode: 'quality', bitrateMode: 'quantizer', quantizer: 40 },
+  vp9: { latencyMode: 'quality', bitrateMode: 'quantizer', quantizer: 34 },
   avc: byBitRate,
 };
 

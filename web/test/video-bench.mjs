@@ -1,4 +1,4 @@
-// How fast the page makes the video of the whole show without keys (1280 x 960, the format the
+// How fast the page makes the video of the whole show without keys (640 x 480, the format the
 // page picks: WebM with Opus and VP8, or VP9 on fewer than 6 cores), in headless Chromium: from
 // the click on
 // Download video to the file offered, and the processor time the browser spent meanwhile (the

@@ -15,7 +15,7 @@ import { capture, launchBrowser, openPage as openPageIn, serveSite, site,
          waitForEnd } from './harness.mjs';
 
 const fps = 60;
-const scale = 4;
+const scale = 2;
 // What the page's video must keep of the capture's frames: RGB PSNR, the mean over the frames
 // and the worst frame; and how far a busy machine's video may be from an idle one's.
 const meanBar = 40;
