@@ -28,6 +28,12 @@ endif()
 # the zip with no DLL beside them, and under Wine at build time with none installed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# Block copies and fills as the processor's own string instructions, in place of calls into the C
+# runtime: msvcrt's memcpy and memset (Wine's, and on older Windows) took some 15% of a frame's
+# time, the no-key show ran at 70% of the Linux program's speed under Wine, at 75% so. The bytes
+# copied are the same either way.
+set(CMAKE_CXX_FLAGS_INIT "-minline-all-stringops -mstringop-strategy=rep_byte")
+
 find_program(THREE_WINE wine)
 if(THREE_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${THREE_WINE})
