@@ -182,10 +182,12 @@ describe('the page', () => {
     await page.screenshot({ path: path.join(artifacts, '5-scripted.png') });
     await waitForEnd(page, 90000);
     const demo = await page.evaluate(() => window.demo);
-    assert.equal(demo.hashes.length, desktop.hashes.length, 'a different number of frames');
-    const first = demo.hashes.findIndex((hash, i) => hash !== desktop.hashes[i]);
-    assert.equal(first, -1, `frame ${first} differs: page ${demo.hashes[first]}, ` +
-                            `desktop ${desktop.hashes[first]}`);
+    // The show presents the capture's frames, as many as it wrote; each the canvas showed is the
+    // capture's of that number (on a busy machine the refreshes come slower than 60 a second,
+    // and the canvas then skips some, as it would on a slower display).
+    assert.equal(demo.frame, desktop.hashes.length, 'a different number of frames');
+    assert.equal(demo.frames.at(-1), desktop.hashes.length, 'the last frame was not shown');
+    assert.deepEqual(await framesUnlike(page, desktop.hashes), []);
     assert.equal(demo.stdout, reference.greetings);
     assert.equal(desktop.greetings, reference.greetings);
     assert.equal(desktop.stdoutTail, '');
