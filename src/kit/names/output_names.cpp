@@ -1,5 +1,6 @@
 #include "kit/names/output_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -255,6 +256,8 @@ bool names_are_distinct(const std::vector<NamedFile>& given, char* error, std::s
                     frames->paths->push_back(frames->folder + "/" + entry);
             },
             &found);
+        // In name order, so that a clash between two frames is told the same way every time.
+        std::sort(paths.begin(), paths.end());
         for (const std::string& path : paths) {
             const NamedFile frame{names[i].what, path, NameRole::file};
             names.push_back(frame);
@@ -264,8 +267,11 @@ bool names_are_distinct(const std::vector<NamedFile>& given, char* error, std::s
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         for (std::size_t j = i + 1; j < names.size(); ++j) {
-            // The show's inputs may share a file among themselves: only an output meets them.
-            if (origin[i] == origin[j] ||
+            // The show's inputs may share a file among themselves: only an output meets them. Two
+            // frames of one folder are two outputs: written through links to one file, the later
+            // frame would replace the earlier.
+            const bool two_frames = origin[i] == origin[j] && i != origin[i] && j != origin[j];
+            if ((origin[i] == origin[j] && !two_frames) ||
                 (is_the_shows_input(names[i]) && is_the_shows_input(names[j])))
                 continue;
             const NamedFile& a = names[origin[i]];

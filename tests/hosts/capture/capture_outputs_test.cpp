@@ -623,6 +623,10 @@ TEST(CaptureOutputs, AnOutputIsNeverAnotherOutputOrAnInput) {
         {"--png p", "the show's file './DATA/PIC/LOGO.BMP' is a frame that --png 'p' writes",
          "mkdir p && mv DATA/PIC/LOGO.BMP p/frame_00002.png && "
          "ln -s ../../p/frame_00002.png DATA/PIC/LOGO.BMP &&"},
+        // Two frames that lead to one file: the later would replace the earlier.
+        {"--png p", "--png 'p/frame_00001.png' and --png 'p/frame_00004.png' are one file",
+         "mkdir p && echo mine > mine.txt && ln -s ../mine.txt p/frame_00004.png && "
+         "ln -s ../mine.txt p/frame_00001.png &&"},
         // The folder itself, in another spelling.
         {"--png q/ --raw q", "--raw 'q' and --png 'q/' are one file"},
         {"--png q/. --raw q", "--raw 'q' and --png 'q/.' are one file"},
