@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "support/capture_run.h"
@@ -34,9 +34,21 @@ NullRun run_null(const std::string& args, const std::string& script = "") {
 }
 
 // The texts with the frame rate's figure, which no two runs share, taken out.
-std::string without_rate(const std::string& text) {
-    static const std::regex rate(R"(--> +[0-9.]+ Frames pro second)");
-    return std::regex_replace(text, rate, "--> # Frames pro second");
+std::string without_rate(std::string text) {
+    const std::string tail = " Frames pro second";
+    for (std::size_t at = text.find(tail); at != std::string::npos; at = text.find(tail, at + 1)) {
+        std::size_t figure = at;
+        while (figure > 0 && (std::isdigit(static_cast<unsigned char>(text[figure - 1])) != 0 ||
+                              text[figure - 1] == '.'))
+            --figure;
+        std::size_t arrow = figure;
+        while (arrow > 0 && text[arrow - 1] == ' ') --arrow;
+        if (figure == at || arrow == figure || arrow < 3 || text.compare(arrow - 3, 3, "-->") != 0)
+            continue;
+        text.replace(arrow, at - arrow, " #");
+        at = arrow + 2;
+    }
+    return text;
 }
 
 bool ends_with(const std::string& text, const std::string& end) {
