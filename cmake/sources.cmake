@@ -1,7 +1,8 @@
 # The program's sources as every build takes them, a library a layer (see HACKING.md): the show's
 # logic (every folder of src/ but the layers, so a new folder of the show is built everywhere at
-# once), the system's services (src/os/<system>), the kit every host shares (src/kit) and each
-# host's own files (src/hosts/<host>). Needs cmake/toolchain.cmake.
+# once), the system's services (src/os/<system>, with src/os/shared that every system builds),
+# the kit every host shares (src/kit) and each host's own files (src/hosts/<host>). Needs
+# cmake/toolchain.cmake.
 include_guard(GLOBAL)
 
 set(THREE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
@@ -34,3 +35,14 @@ if(WIN32)
 else()
     set(THREE_OS posix)
 endif()
+
+# An object library of the system's services: src/os/${THREE_OS} and src/os/shared, the part every
+# system builds; further arguments are regular expressions of sources to leave out of both.
+function(three_os_library name)
+    three_folder_library(${name} os/${THREE_OS} ${ARGN})
+    file(GLOB_RECURSE shared CONFIGURE_DEPENDS ${THREE_SOURCE_DIR}/src/os/shared/*.cpp)
+    foreach(pattern IN LISTS ARGN)
+        list(FILTER shared EXCLUDE REGEX "${pattern}")
+    endforeach()
+    target_sources(${name} PRIVATE ${shared})
+endfunction()

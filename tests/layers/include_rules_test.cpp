@@ -5,6 +5,8 @@
 //   platform   service headers only (no source file), including nothing but the C++ library
 //   os         itself, and the service headers it implements; its headers (src/os/*.h) expose
 //              no system header, its systems (src/os/<system>/) use theirs
+//   os/shared  what every system builds (src/os/shared/): as the os headers, no system header and
+//              no system's file; only the systems and itself include it
 //   kit        anything but a host; of the headers in <>, the C++ library's and its own named
 //              libraries' only (zlib, libopenmpt): what is the system's is in src/os
 //   hosts/<h>  anything but another host
@@ -25,8 +27,11 @@ namespace fs = std::filesystem;
 
 const fs::path kSourceRoot = fs::path(THREE_SOURCE_DIR) / "src";
 
-// The layer of a path relative to src/: "platform", "os", "os/<system>", "kit", "hosts/<host>",
-// or "logic".
+// The folder of src/os that every system builds, which is no system.
+const std::string kOsShared = "os/shared";
+
+// The layer of a path relative to src/: "platform", "os", "os/shared", "os/<system>", "kit",
+// "hosts/<host>", or "logic".
 std::string layer_of(const fs::path& relative) {
     auto part = relative.begin();
     if (part == relative.end()) return "logic";
@@ -40,6 +45,10 @@ std::string layer_of(const fs::path& relative) {
     // A file straight under src/ (none today) or a generated header found nowhere in src/.
     if (!has_more) return "none";
     return "logic";
+}
+
+bool is_system(const std::string& layer) {
+    return layer.rfind("os/", 0) == 0 && layer != kOsShared;
 }
 
 bool is_cpp_library_header(const std::string& name) {
@@ -60,7 +69,7 @@ bool allowed(const fs::path& file, const std::string& name, bool angle) {
         // A system's own files use its headers; the kit its two libraries'; the hosts their
         // libraries' and the system's.
         if (from == "kit") return is_kit_library_header(name);
-        return from.rfind("os/", 0) == 0 || from.rfind("hosts/", 0) == 0;
+        return is_system(from) || from.rfind("hosts/", 0) == 0;
     }
     // As the compiler looks: beside the including file first, then from src/.
     fs::path target = (kSourceRoot / file.parent_path() / name).lexically_normal();
@@ -68,6 +77,9 @@ bool allowed(const fs::path& file, const std::string& name, bool angle) {
     const fs::path relative = target.lexically_relative(kSourceRoot);
     if (relative.empty() || *relative.begin() == "..") return false;  // outside src/
     const std::string to = layer_of(relative);
+    // The shared part's calls into the systems are theirs alone.
+    if (to == kOsShared && from != kOsShared && !is_system(from)) return false;
+    if (from == kOsShared) return to == "os" || to == kOsShared || to == "platform";
     if (from == "logic") return to == "logic" || to == "platform";
     if (from == "platform") return to == "platform";
     if (from == "os" || from.rfind("os/", 0) == 0)
@@ -138,6 +150,24 @@ TEST(IncludeRules, EachLayerIncludesOnlyWhatItMay) {
         {"os/posix/files.cpp", "#include \"three_version.h\"", false},
         {"os/stop_signals.h", "#include <signal.h>", false},
         {"os/stop_signals.h", "#include <cstddef>", true},
+        {"os/posix/files.cpp", "#include \"os/shared/files_system.h\"", true},
+        {"os/win32/atomic_write.cpp", "#include \"os/shared/atomic_write_system.h\"", true},
+        // What every system builds: the os headers, itself, the service headers and the C++
+        // library, never a system's header or file; only the systems and itself include it.
+        {"os/shared/files.cpp", "#include \"os/shared/files_system.h\"", true},
+        {"os/shared/files.cpp", "#include \"os/data_folder.h\"", true},
+        {"os/shared/files.cpp", "#include \"platform/files.h\"", true},
+        {"os/shared/atomic_write.cpp", "#include <atomic>", true},
+        {"os/shared/files.cpp", "#include <sys/stat.h>", false},
+        {"os/shared/atomic_write.cpp", "#include <windows.h>", false},
+        {"os/shared/atomic_write.cpp", "#include \"os/win32/wide.h\"", false},
+        {"os/shared/atomic_write.cpp", "#include \"os/posix/signal_set.h\"", false},
+        {"os/shared/files.cpp", "#include \"kit/host/whole_file.h\"", false},
+        {"os/shared/files.cpp", "#include \"driver/demo.h\"", false},
+        {"os/atomic_write.h", "#include \"os/shared/atomic_write_system.h\"", false},
+        {"kit/player/player.cpp", "#include \"os/shared/console_mute_system.h\"", false},
+        {"hosts/capture/capture_main.cpp", "#include \"os/shared/atomic_write_system.h\"", false},
+        {"driver/demo.cpp", "#include \"os/shared/files_system.h\"", false},
         // The kit: anything but a host.
         {"kit/player/player.cpp", "#include \"driver/demo.h\"", true},
         {"kit/player/player.cpp", "#include \"os/console_mute.h\"", true},
@@ -189,7 +219,7 @@ TEST(IncludeRules, EveryFileOfTheTreeKeepsThem) {
     }
     // The scan reached every layer.
     for (const char* layer :
-         {"logic", "platform", "os", "os/posix", "os/win32", "kit", "hosts/null"})
+         {"logic", "platform", "os", "os/shared", "os/posix", "os/win32", "kit", "hosts/null"})
         EXPECT_NE(std::find(layers_seen.begin(), layers_seen.end(), layer), layers_seen.end())
             << layer;
     std::string list;
@@ -197,24 +227,45 @@ TEST(IncludeRules, EveryFileOfTheTreeKeepsThem) {
     EXPECT_TRUE(found.empty()) << "files that break the layers' rules:" << list;
 }
 
-// Each system implements every header of src/os: a file of its folder includes it (a system
-// that left one out would fail to link only when built for that system).
+// Each system implements every header of src/os, in its own folder or through the shared part
+// (a system that left one out would fail to link only when built for that system), and gives the
+// shared part every call it asks for: its folder includes each header of src/os/shared.
 TEST(IncludeRules, EverySystemImplementsEveryOsHeader) {
-    std::vector<std::string> systems, headers;
+    auto includes_of = [](const fs::path& folder) {
+        std::string included;
+        if (fs::is_directory(folder))
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+                if (entry.is_regular_file()) included += read_text(entry.path());
+        return included;
+    };
+    auto headers_of = [](const fs::path& folder, const std::string& prefix) {
+        std::vector<std::string> headers;
+        if (fs::is_directory(folder))
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+                if (entry.is_regular_file() && entry.path().extension() == ".h")
+                    headers.push_back(prefix + entry.path().filename().string());
+        return headers;
+    };
+    std::vector<std::string> systems;
     for (const fs::directory_entry& entry : fs::directory_iterator(kSourceRoot / "os")) {
-        if (entry.is_directory()) systems.push_back(entry.path().filename().string());
-        if (entry.is_regular_file() && entry.path().extension() == ".h")
-            headers.push_back("os/" + entry.path().filename().string());
+        const std::string layer = "os/" + entry.path().filename().string();
+        if (entry.is_directory() && is_system(layer))
+            systems.push_back(entry.path().filename().string());
     }
     EXPECT_GE(systems.size(), 2u);
+    const std::vector<std::string> headers = headers_of(kSourceRoot / "os", "os/");
+    const std::vector<std::string> calls = headers_of(kSourceRoot / kOsShared, kOsShared + "/");
+    const std::string shared = includes_of(kSourceRoot / kOsShared);
+    auto has = [](const std::string& text, const std::string& header) {
+        return text.find("#include \"" + header + "\"") != std::string::npos;
+    };
     for (const std::string& system : systems) {
-        std::string included;
-        for (const fs::directory_entry& entry :
-             fs::recursive_directory_iterator(kSourceRoot / "os" / system))
-            if (entry.is_regular_file()) included += read_text(entry.path());
+        const std::string included = includes_of(kSourceRoot / "os" / system);
         for (const std::string& header : headers)
-            EXPECT_NE(included.find("#include \"" + header + "\""), std::string::npos)
+            EXPECT_TRUE(has(included, header) || has(shared, header))
                 << system << " leaves out " << header;
+        for (const std::string& header : calls)
+            EXPECT_TRUE(has(included, header)) << system << " gives none of " << header;
     }
 }
 

@@ -1,5 +1,5 @@
 // The console's input from standard input, for the keyboard queries made while no handler is
-// installed (the show's texts: console_streams.cpp).
+// installed (the show's texts: os/shared/console_streams.cpp).
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>

@@ -9,8 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
+
+#include "os/shared/file_identity_system.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ std::string folder_of(const std::string& path) {
 
 FileIdentity identity_of(const struct stat& st) {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
-// `name` with the case of every ASCII letter turned over.
-std::string case_turned(const std::string& name) {
-    std::string turned = name;
-    for (char& c : turned) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return turned;
 }
 
 }  // namespace
@@ -85,33 +74,20 @@ bool folder_real_path(const char* path, char* out, std::size_t size) {
     return true;
 }
 
-bool folder_ignores_case(const char* path) {
-    // An entry whose name has a letter is looked up with its case turned over: found where no
-    // entry has that name, the file system folded it. Without such an entry, a probe file is made.
-    const std::string folder = path;
-    std::set<std::string> names;
-    if (!folder_each_entry(
-            path,
-            [](const char* name, void* context) {
-                static_cast<std::set<std::string>*>(context)->insert(name);
-            },
-            &names))
-        return false;
-    for (const std::string& name : names) {
-        const std::string turned = case_turned(name);
-        if (turned == name || names.count(turned) != 0) continue;
-        struct stat st;
-        return lstat((folder + "/" + turned).c_str(), &st) == 0;
-    }
-    const std::string probe = folder + "/.three-case-probe-" + std::to_string(getpid());
-    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+bool file_name_taken(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
+bool file_make_probe(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     close(fd);
-    struct stat st;
-    const bool folded =
-        lstat(case_turned(probe.substr(folder.size())).insert(0, folder).c_str(), &st) == 0;
-    unlink(probe.c_str());
-    return folded;
+    return true;
+}
+
+uint64_t file_process_number() {
+    return static_cast<uint64_t>(getpid());
 }
 
 bool folder_each_entry(const char* path, void (*each)(const char* name, void* context),

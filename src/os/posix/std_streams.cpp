@@ -7,13 +7,6 @@ int std_output_copy() {
     return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
 }
 
-std::FILE* std_output_stream_copy() {
-    const int fd = std_output_copy();
-    std::FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (stream == nullptr && fd >= 0) close(fd);
-    return stream;
-}
-
 bool std_output_to_error() {
     return dup2(STDERR_FILENO, STDOUT_FILENO) >= 0;
 }

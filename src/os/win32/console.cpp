@@ -1,6 +1,6 @@
 // The console's input from standard input, for the keyboard queries made while no handler is
-// installed (the show's texts: console_streams.cpp): keys of the console itself, or the bytes of
-// a pipe or a file given as standard input.
+// installed (the show's texts: os/shared/console_streams.cpp): keys of the console itself, or the
+// bytes of a pipe or a file given as standard input.
 #include <conio.h>
 #include <io.h>
 #include <windows.h>

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <set>
 #include <string>
 
+#include "os/shared/file_identity_system.h"
 #include "os/win32/wide.h"
 
 namespace {
@@ -22,22 +22,6 @@ bool identity_of(HANDLE h, FileIdentity* identity) {
         FileIdentity{info.dwVolumeSerialNumber,
                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return true;
-}
-
-// `name` with the case of every ASCII letter turned over.
-std::string case_turned(const std::string& name) {
-    std::string turned = name;
-    for (char& c : turned) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return turned;
-}
-
-bool exists(const std::string& path) {
-    return GetFileAttributesW(wide(path.c_str()).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -102,32 +86,20 @@ bool folder_real_path(const char* path, char* out, std::size_t size) {
     return true;
 }
 
-bool folder_ignores_case(const char* path) {
-    // An entry whose name has a letter, looked up with its case turned over, is found where the
-    // file system folds case; without such an entry a probe file tells.
-    const std::string folder = path;
-    std::set<std::string> names;
-    if (!folder_each_entry(
-            path,
-            [](const char* name, void* context) {
-                static_cast<std::set<std::string>*>(context)->insert(name);
-            },
-            &names))
-        return false;
-    for (const std::string& name : names) {
-        const std::string turned = case_turned(name);
-        if (turned == name || names.count(turned) != 0) continue;
-        return exists(folder + "/" + turned);
-    }
-    const std::string probe =
-        folder + "/.three-case-probe-" + std::to_string(GetCurrentProcessId());
-    const HANDLE h = CreateFileW(wide(probe.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+bool file_name_taken(const char* path) {
+    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool file_make_probe(const char* path) {
+    const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     CloseHandle(h);
-    const bool folded = exists(folder + case_turned(probe.substr(folder.size())));
-    DeleteFileW(wide(probe.c_str()).c_str());
-    return folded;
+    return true;
+}
+
+uint64_t file_process_number() {
+    return GetCurrentProcessId();
 }
 
 bool folder_each_entry(const char* path, void (*each)(const char* name, void* context),

@@ -17,13 +17,6 @@ int std_output_copy() {
     return fd;
 }
 
-std::FILE* std_output_stream_copy() {
-    const int fd = std_output_copy();
-    std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
-    if (stream == nullptr && fd >= 0) _close(fd);
-    return stream;
-}
-
 bool std_output_to_error() {
     return _dup2(2, 1) == 0;
 }
