@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,15 +91,21 @@ bool allowed(const fs::path& file, const std::string& name, bool angle) {
 
 // The include lines of `text`, the file `file` (relative to src/), that break the rules.
 std::vector<std::string> forbidden_includes(const fs::path& file, const std::string& text) {
-    static const std::regex include_line(R"(^\s*#\s*include\s*([<"])([^>"]*)[>"])");
     std::vector<std::string> found;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        std::smatch match;
-        if (!std::regex_search(line, match, include_line)) continue;
-        if (!allowed(file, match[2], match[1] == "<"))
-            found.push_back(file.generic_string() + ": " + line);
+        // "#include <name>" or "#include "name"", with blanks anywhere before the name.
+        std::istringstream words(line);
+        char hash = 0;
+        std::string directive;
+        if (!(words >> hash) || hash != '#' || !(words >> std::ws)) continue;
+        while (std::isalpha(words.peek()) != 0) directive += static_cast<char>(words.get());
+        char open = 0;
+        if (directive != "include" || !(words >> open) || (open != '<' && open != '"')) continue;
+        std::string name;
+        if (!std::getline(words, name, open == '<' ? '>' : '"') || words.eof()) continue;
+        if (!allowed(file, name, open == '<')) found.push_back(file.generic_string() + ": " + line);
     }
     return found;
 }
