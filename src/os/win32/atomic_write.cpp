@@ -8,13 +8,13 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "os/atomic_write.h"
 #include "os/win32/stopping.h"
+#include "os/win32/unique_name.h"
 #include "os/win32/wide.h"
 
 namespace {
@@ -47,15 +47,6 @@ int move(int32_t slot, const char* name, bool replace) {
     return code;
 }
 
-// Six characters for the temporary's name, from a counter and the clock.
-void fill_unique(char* at, uint64_t seed) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int i = 0; i < 6; ++i) {
-        at[i] = kLetters[seed % 36];
-        seed /= 36;
-    }
-}
-
 // FileDispositionInfoEx (Windows 10), which the headers declare only for that target.
 constexpr FILE_INFO_BY_HANDLE_CLASS kDispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
 
@@ -80,15 +71,12 @@ void remove_now(const wchar_t* name) {
 std::FILE* atomic_write_make(int32_t slot, char* temp, std::size_t suffix_length, const char*,
                              bool* made) {
     char* unique = temp + std::strlen(temp) - suffix_length - 6;
-    static std::atomic<uint64_t> counter{0};
     HANDLE h = INVALID_HANDLE_VALUE;
     DWORD error = 0;
     // The file exists before it can be registered: a stop handler waits for it meanwhile.
     making_unless_stopping();
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        const uint64_t seed = GetTickCount64() * 7919u + GetCurrentProcessId() * 104729u +
-                              counter.fetch_add(1, std::memory_order_relaxed);
-        fill_unique(unique, seed);
+        fill_unique_name(unique);
         const std::wstring name = wide(temp);
         if (name.size() >= kAtomicWritePathBytes) {
             error = ERROR_FILENAME_EXCED_RANGE;

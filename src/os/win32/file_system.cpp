@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/win32/unique_name.h"
 #include "os/win32/wide.h"
 
 namespace {
@@ -24,14 +25,8 @@ int fs_make_folder(const char* path) {
 int fs_make_temporary_folder(char* pattern) {
     const std::size_t length = std::strlen(pattern);
     if (length < 6) return EINVAL;
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static uint64_t counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        uint64_t seed = GetTickCount64() * 7919u + GetCurrentProcessId() * 104729u + counter++;
-        for (std::size_t i = length - 6; i < length; ++i) {
-            pattern[i] = kLetters[seed % 36];
-            seed /= 36;
-        }
+        fill_unique_name(pattern + length - 6);
         const int code = fs_make_folder(pattern);
         if (code != EEXIST) return code;
     }
@@ -56,15 +51,10 @@ int fs_link(const char* existing, const char* name) {
 
 int fs_copy_to_new(const char* from, char* pattern) {
     const std::size_t length = std::strlen(pattern);
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static uint64_t counter = 0;
+    if (length < 6) return EINVAL;
     int code = EEXIST;
     for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
-        uint64_t seed = GetTickCount64() * 7919u + GetCurrentProcessId() * 104729u + counter++;
-        for (std::size_t i = length - 6; i < length; ++i) {
-            pattern[i] = kLetters[seed % 36];
-            seed /= 36;
-        }
+        fill_unique_name(pattern + length - 6);
         // Fails on a name that is there, so that nothing is replaced.
         code = result(CopyFileW(wide(from).c_str(), wide(pattern).c_str(), TRUE));
     }
