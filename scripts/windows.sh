@@ -105,6 +105,10 @@ status=0
 wine "$app/three-capture.exe" --keys none.txt --raw win.raw --audio WIN.RAW 2> case.err || status=$?
 [ "$status" -eq 2 ] && grep -q "are one file" case.err ||
     fail "an existing file named in two cases: not refused as one file (status $status)"
+status=0
+wine "$app/three-capture.exe" --keys none.txt --data '' --raw empty.raw 2> case.err || status=$?
+[ "$status" -eq 2 ] && grep -q "^three-capture: --data '': no such folder" case.err ||
+    fail "--data '': not refused as no folder (status $status)"
 wine "$app/three-capture.exe" --keys toggles.txt --raw win.raw > /dev/null 2>&1 ||
     fail "a capture over an existing output: exit status $?"
 cmp -s win.raw linux.raw || fail "a capture over an existing output: other frames"

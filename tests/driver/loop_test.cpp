@@ -110,6 +110,7 @@ TEST(Capture, CommandLinesThatDoNotRunTheShow) {
         {"--keys missing.txt", 2, "",
          "three-capture: cannot read key script 'missing.txt': No such file or directory\n"},
         {"--data nowhere", 2, "", "three-capture: --data 'nowhere': no such folder\n"},
+        {"--data ''", 2, "", "three-capture: --data '': no such folder\n"},
         // A folder without the show's DATA would give a show without pictures.
         {"--data /", 2, "", "three-capture: --data '/': holds no DATA folder\n"},
         {"--data /dev/null", 2, "", "three-capture: --data '/dev/null': not a folder\n"},

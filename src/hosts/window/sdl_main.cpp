@@ -43,6 +43,7 @@ struct Options {
     const char* keys = nullptr;
     std::string record;
     std::string data;
+    bool data_given = false;
     bool taps = false;
     bool desktop = false;
 };
@@ -125,7 +126,9 @@ int main(int argc, char** argv) {
                 options.taps = true;
                 break;
             case kData:
-                options.data = absolute(optarg);
+                // An empty name (an unset variable, say) is no folder, not the current one.
+                options.data = optarg[0] != '\0' ? absolute(optarg) : std::string();
+                options.data_given = true;
                 break;
             case kDesktop:
                 options.desktop = true;
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
         if (!read_key_script_file(options.keys, &script, &error)) return usage_error(error);
     }
     char why[8960];
-    if (!options.data.empty() && !data_folder_usable(options.data.c_str(), why, sizeof why))
+    if (options.data_given && !data_folder_usable(options.data.c_str(), why, sizeof why))
         return usage_error(why);
 
     // Without --data: ./DATA, else the DATA beside the program (a build) or installed with it;

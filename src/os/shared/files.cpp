@@ -109,7 +109,8 @@ bool files_data_folder(const char* dir, char* out, std::size_t size) {
 
 bool data_folder_usable(const char* dir, char* error, std::size_t error_size) {
     const char* why = nullptr;
-    const FileType type = files_path_type(dir);
+    // An empty name is no folder on any system (Windows would take it for the current one).
+    const FileType type = dir[0] != '\0' ? files_path_type(dir) : FileType::missing;
     if (type == FileType::missing)
         why = "no such folder";
     else if (type != FileType::folder)

@@ -775,9 +775,11 @@ TEST(WindowCommandLine, DataDesktopAndRecordWithoutADisplay) {
     EXPECT_EQ(read_text_file(dir.file("err.txt")).rfind("three: cannot write the record", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("home/Error.log"))) << "the show started";
 
-    // A --data folder that is missing or holds no DATA would give a show without pictures.
+    // A --data folder that is missing or holds no DATA would give a show without pictures, and an
+    // empty name (an unset variable) is no folder, not the current one with its DATA.
     std::filesystem::create_directories(dir.file("no-data"));
-    for (const char* data : {"../nowhere", "../no-data"}) {
+    std::filesystem::create_directory_symlink(THREE_DATA_DIR, dir.file("home/DATA"));
+    for (const char* data : {"../nowhere", "../no-data", "''"}) {
         SCOPED_TRACE(data);
         EXPECT_EQ(run(std::string("--data ") + data, ""), 2);
         const std::string line = read_text_file(dir.file("err.txt"));
