@@ -134,22 +134,24 @@ function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 }
 
-// The browser gets a home, settings, caches and a runtime folder of its own, in a folder under
-// TMPDIR that goes when the browser is closed: it keeps crash-report folders in the home, and
-// the sound library under it, finding no runtime folder (a container, a CI machine), would leave
-// a folder under TMPDIR and a link in the home behind.
+// The browser gets a home, settings, caches, a runtime and a temporary folder of its own, in a
+// folder under TMPDIR that goes when the browser is closed: it keeps crash-report folders in the
+// home; the sound library under it, finding no runtime folder (a container, a CI machine), would
+// leave a folder under TMPDIR and a link in the home behind; and a browser that does not get to
+// end by itself leaves the folder of its single-instance socket in its TMPDIR.
 export async function launchBrowser() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'three-web-browser-'));
   const remove = () => fs.rmSync(dir, { recursive: true, force: true });
   try {
-    for (const sub of ['home', 'run']) fs.mkdirSync(path.join(dir, sub), { mode: 0o700 });
+    for (const sub of ['home', 'run', 'tmp']) fs.mkdirSync(path.join(dir, sub), { mode: 0o700 });
     const home = path.join(dir, 'home');
     const browser = await chromium.launch({
       executablePath: chromiumPath(),
       args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
              '--disable-background-networking', '--disable-component-update', '--disable-sync'],
       env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
-             XDG_CACHE_HOME: path.join(home, '.cache'), XDG_RUNTIME_DIR: path.join(dir, 'run') },
+             XDG_CACHE_HOME: path.join(home, '.cache'), XDG_RUNTIME_DIR: path.join(dir, 'run'),
+             TMPDIR: path.join(dir, 'tmp') },
     });
     const close = browser.close.bind(browser);
     browser.close = async () => {
