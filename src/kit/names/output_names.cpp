@@ -276,7 +276,12 @@ bool names_are_distinct(const std::vector<NamedFile>& given, char* error, std::s
                 continue;
             const NamedFile& a = names[origin[i]];
             const NamedFile& b = names[origin[j]];
-            if (same(places[i], places[j])) {
+            // Frames that are hard links of one file are not one: each name is replaced by a file
+            // of its own. Frames clash where their writes land on one name.
+            const bool one_file =
+                two_frames ? !places[i].where.empty() && places[i].where == places[j].where
+                           : same(places[i], places[j]);
+            if (one_file) {
                 std::snprintf(error, error_size, "%s and %s are one file",
                               shown(a, names[i].path).c_str(), shown(b, names[j].path).c_str());
                 return false;

@@ -194,8 +194,10 @@ bool is_png(const std::string& path) {
 }
 
 // Frames from an earlier run that the new run replaces: a frame's name that is a link stays a
-// link (the file it leads to takes the frame, on this disk or on another), and every replaced file
-// keeps its mode, owner and group (a private one stays private), as the other outputs do.
+// link (the file it leads to takes the frame, on this disk or on another), frames that are hard
+// links of one file (as a tool that merges equal files leaves them) each get a file of their own,
+// and every replaced file keeps its mode, owner and group (a private one stays private), as the
+// other outputs do.
 TEST(CaptureOutputs, ReplacedFramesAndOutputsKeepTheirLinksAndModes) {
     const TempDir dir(false);
     const bool root = geteuid() == 0;
@@ -205,6 +207,9 @@ TEST(CaptureOutputs, ReplacedFramesAndOutputsKeepTheirLinksAndModes) {
                              "mine.txt", "frames.rgb"})
         write_text_file(dir.file(name), "earlier");
     std::filesystem::create_symlink("../mine.txt", dir.file("png/frame_00001.png"));
+    write_text_file(dir.file("png/frame_00005.png"), "earlier");
+    std::filesystem::create_hard_link(dir.file("png/frame_00005.png"),
+                                      dir.file("png/frame_00006.png"));
     if (disk.made()) {
         write_text_file(dir.file("disk/theirs.png"), "earlier");
         std::filesystem::create_symlink("../disk/theirs.png", dir.file("png/frame_00003.png"));
@@ -237,6 +242,10 @@ TEST(CaptureOutputs, ReplacedFramesAndOutputsKeepTheirLinksAndModes) {
         EXPECT_EQ(entries(dir.file("disk")), std::set<std::string>{"theirs.png"});
     }
     EXPECT_EQ(std::filesystem::file_size(dir.file("frames.rgb")), 31 * kFrameBytes);
+    for (const char* name : {"png/frame_00005.png", "png/frame_00006.png"}) {
+        EXPECT_TRUE(is_png(dir.file(name))) << name;
+        EXPECT_EQ(std::filesystem::hard_link_count(dir.file(name)), 1u) << name;
+    }
     for (const auto& [name, earlier] : before) {
         SCOPED_TRACE(name);
         if (name != "frames.rgb") {
