@@ -11,11 +11,9 @@ runs=${1:-30}
 linux=$(cd "${2:-$root/build}" && pwd)
 win="$root/build-windows"
 work=$(mktemp -d "${TMPDIR:-/tmp}/three-windows-speed.XXXXXX")
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine's server keeps its socket's folder under its TMPDIR: ours, removed at the end.
-export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR" "$WINEPREFIX"
-trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+source "$root/scripts/wine-env.sh"
+wine_env "$work"
+trap wine_env_end EXIT
 wineserver -p
 wineboot -i >/dev/null 2>&1 || true
 # One run: prints the loop's seconds (frames / rate) and the whole run's seconds.

@@ -31,23 +31,10 @@ if [ ${#missing[@]} -ne 0 ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/three-windows.XXXXXX")
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# Wine makes menu and desktop-entry folders in the home, and the GL library under the window a
-# shader cache: what runs here gets a home of its own in the work folder, which goes at the end.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-    XDG_DATA_HOME="$work/home/.local/share"
-# Wine's server keeps its socket's folder under the TMPDIR of the program that started it: one
-# server for the whole run, started here, persistent until the end, keeps it in our folder.
-export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR" "$WINEPREFIX" "$HOME"
-# Wine keeps its prefix's server running for a few seconds after the last program: it is told
-# to end (this prefix's only) before the folder goes.
-cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# One Wine server for the whole run, started below and persistent until the end.
+source "$root/scripts/wine-env.sh"
+wine_env "$work"
+trap wine_env_end EXIT
 
 failures=0
 fail() {
